@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Geometry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Bitmap;
+using BitmapPtr = std::shared_ptr<Bitmap>;
+
+// The one pixel buffer of the system: 8-bit RGBA with PREMULTIPLIED colour
+// (every colour sample <= its alpha), one interleaved plane, rows top to
+// bottom, exactly 4 * width bytes per row. Size in pixels equals size in
+// drawing units. Owns its memory; shared between layers by BitmapPtr.
+class Bitmap {
+public:
+    // A transparent bitmap of the size truncated toward zero (10.7 x 3.2 gives
+    // 10 x 3). A zero or negative side gives a bitmap without pixel memory.
+    static BitmapPtr bitmapRGBAWithSize(Size size);
+
+    int64_t width() const { return width_; }
+    int64_t height() const { return height_; }
+    Size size() const { return {double(width_), double(height_)}; }
+    std::size_t bytesPerRow() const { return std::size_t(width_) * 4; }
+    std::size_t bytesPerPlane() const { return pixels_.size(); }
+    int numberOfPlanes() const { return 1; }
+    int bitsPerPixel() const { return 32; }
+
+    // Pixel memory, or null when the bitmap has no pixels.
+    uint8_t* bitmapData() { return pixels_.empty() ? nullptr : pixels_.data(); }
+    const uint8_t* bitmapData() const { return pixels_.empty() ? nullptr : pixels_.data(); }
+    uint8_t* row(int64_t y) { return pixels_.data() + std::size_t(y) * bytesPerRow(); }
+    const uint8_t* row(int64_t y) const { return pixels_.data() + std::size_t(y) * bytesPerRow(); }
+
+    // Sets every byte to zero.
+    void clear();
+    // Fills a rectangle with opaque white, replacing what was there.
+    void eraseRect(const Rect& rect);
+
+    // Smallest rectangle holding every pixel whose alpha is not 0; the zero
+    // rectangle when there is none.
+    Rect boundingRect() const;
+    // Copy of the pixels under a whole-number rectangle (top-down pixel
+    // coordinates); parts outside this bitmap stay transparent.
+    BitmapPtr crop(const Rect& rect) const;
+
+    // Draws all of source with its top-left corner at `at` (whole pixels,
+    // fractions rounded to nearest), replacing the destination pixels.
+    void drawCopy(const Bitmap& source, Point at);
+    // Draws all of source at `at` with source-over compositing of premultiplied
+    // colour, the source scaled by fraction (0.0 to 1.0).
+    void drawSourceOver(const Bitmap& source, Point at, float fraction);
+
+private:
+    Bitmap(int64_t width, int64_t height);
+
+    int64_t width_ = 0;
+    int64_t height_ = 0;
+    std::vector<uint8_t> pixels_;
+};

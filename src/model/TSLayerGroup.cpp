@@ -1,0 +1,151 @@
+#include "TSLayerGroup.h"
+
+#include <algorithm>
+
+void TSLayerGroup::add(LayerPtr layer)
+{
+    std::lock_guard lock(childrenLock_);
+    children_.push_back(std::move(layer));
+}
+
+std::shared_ptr<TSLayerGroup> TSLayerGroup::addGroup(const QString& name)
+{
+    auto group = std::make_shared<TSLayerGroup>(name);
+    add(group);
+    return group;
+}
+
+LayerPtr TSLayerGroup::addLayer(BitmapPtr image, const QString& name, Point position)
+{
+    auto layer = std::make_shared<TSLayer>(std::move(image));
+    layer->setName(name);
+    layer->setPosition(position);
+    add(layer);
+    return layer;
+}
+
+int64_t TSLayerGroup::length() const
+{
+    int64_t total = 0;
+    if (const BitmapPtr own = storedImage()) total += own->width() * own->height() * 4;
+    for (const LayerPtr& child : children_) {
+        if (child->isGroup()) {
+            total += static_cast<const TSLayerGroup&>(*child).length();
+        } else if (const BitmapPtr bitmap = child->storedImage()) {
+            total += bitmap->width() * bitmap->height() * 4;
+        }
+    }
+    return total;
+}
+
+void TSLayerGroup::replaceGroupsWithOnlyOneSubLayer()
+{
+    LayerList result;
+    result.reserve(children_.size());
+    for (const LayerPtr& child : children_) {
+        if (!child->isGroup()) {
+            result.push_back(child);
+            continue;
+        }
+        auto& group = static_cast<TSLayerGroup&>(*child);
+        group.replaceGroupsWithOnlyOneSubLayer();
+        if (group.children_.size() == 1) {
+            LayerPtr only = group.children_.front();
+            only->setOpacity(group.opacity() * only->opacity());
+            result.push_back(std::move(only));
+        } else {
+            result.push_back(child);
+        }
+    }
+    setChildren(std::move(result));
+}
+
+void TSLayerGroup::pruneEmptyLayers()
+{
+    LayerList result;
+    for (const LayerPtr& child : children_) {
+        bool keep;
+        if (child->isGroup()) {
+            auto& group = static_cast<TSLayerGroup&>(*child);
+            group.pruneEmptyLayers();
+            keep = !group.children_.empty();
+        } else {
+            keep = !child->empty();
+        }
+        if (keep) result.push_back(child);
+    }
+    setChildren(std::move(result));
+}
+
+void TSLayerGroup::flattenGroupsDeeperThan(int depth)
+{
+    if (depth >= 1) {
+        for (const LayerPtr& child : children_)
+            if (child->isGroup()) static_cast<TSLayerGroup&>(*child).flattenGroupsDeeperThan(depth - 1);
+        return;
+    }
+    LayerList leaves;
+    for (const LayerPtr& child : children_) {
+        if (child->isGroup())
+            static_cast<const TSLayerGroup&>(*child).collectLeaves(leaves, child->opacity());
+        else
+            leaves.push_back(child);
+    }
+    setChildren(std::move(leaves));
+}
+
+// Appends the leaves below this group, each with its opacity multiplied by
+// the groups on its path, outermost first (opacityAbove already holds the
+// product down to and including this group).
+void TSLayerGroup::collectLeaves(LayerList& out, float opacityAbove) const
+{
+    for (const LayerPtr& child : children_) {
+        if (child->isGroup()) {
+            static_cast<const TSLayerGroup&>(*child).collectLeaves(out, opacityAbove * child->opacity());
+        } else {
+            child->setOpacity(child->opacity() * opacityAbove);
+            out.push_back(child);
+        }
+    }
+}
+
+LayerList TSLayerGroup::allLayers() const
+{
+    LayerList out;
+    appendAllLayers(out);
+    return out;
+}
+
+void TSLayerGroup::appendAllLayers(LayerList& out) const
+{
+    for (const LayerPtr& child : children_) {
+        out.push_back(child);
+        if (child->isGroup()) static_cast<const TSLayerGroup&>(*child).appendAllLayers(out);
+    }
+}
+
+Rect TSLayerGroup::contentRect() const
+{
+    Rect r;
+    for (const LayerPtr& child : children_) r = r.united(child->contentRect());
+    return r;
+}
+
+BitmapPtr TSLayerGroup::imageWithWhiteBackground(bool white) const
+{
+    const Rect area = contentRect();
+    BitmapPtr canvas = Bitmap::bitmapRGBAWithSize(area.size());
+    if (white) canvas->eraseRect({0, 0, area.width, area.height});
+    for (const LayerPtr& child : children_) {
+        const BitmapPtr pixels = child->image();
+        if (!pixels) continue;
+        const Point at = child->position();
+        canvas->drawSourceOver(*pixels, {at.x - area.x, at.y - area.y}, child->opacity());
+    }
+    return canvas;
+}
+
+QString TSLayerGroup::description() const
+{
+    return withAlphaNote(name());
+}

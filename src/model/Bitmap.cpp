@@ -91,17 +91,14 @@ void overRowScaled(uint8_t* dst, const uint8_t* src, int64_t n, uint32_t f)
 
 } // namespace
 
-Bitmap::Bitmap(int64_t width, int64_t height)
+Bitmap::Bitmap(Key, int64_t width, int64_t height)
     : width_(width), height_(height), pixels_(std::size_t(width) * std::size_t(height) * 4, 0)
 {
 }
 
 BitmapPtr Bitmap::bitmapRGBAWithSize(Size size)
 {
-    int64_t w = truncated(size.width);
-    int64_t h = truncated(size.height);
-    if (w == 0 || h == 0) w = h = 0;
-    return BitmapPtr(new Bitmap(w, h));
+    return std::make_shared<Bitmap>(Key{}, truncated(size.width), truncated(size.height));
 }
 
 void Bitmap::clear()

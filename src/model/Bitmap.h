@@ -15,9 +15,15 @@ using BitmapPtr = std::shared_ptr<Bitmap>;
 // bottom, exactly 4 * width bytes per row. Size in pixels equals size in
 // drawing units. Owns its memory; shared between layers by BitmapPtr.
 class Bitmap {
+    struct Key {};
+
 public:
+    // Use bitmapRGBAWithSize.
+    Bitmap(Key, int64_t width, int64_t height);
+
     // A transparent bitmap of the size truncated toward zero (10.7 x 3.2 gives
-    // 10 x 3). A zero or negative side gives a bitmap without pixel memory.
+    // 10 x 3). A zero or negative side gives a bitmap without pixel memory
+    // (a 0 x 5 bitmap keeps its height of 5).
     static BitmapPtr bitmapRGBAWithSize(Size size);
 
     int64_t width() const { return width_; }
@@ -54,8 +60,6 @@ public:
     void drawSourceOver(const Bitmap& source, Point at, float fraction);
 
 private:
-    Bitmap(int64_t width, int64_t height);
-
     int64_t width_ = 0;
     int64_t height_ = 0;
     std::vector<uint8_t> pixels_;

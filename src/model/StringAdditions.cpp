@@ -25,8 +25,8 @@ QString trim(const QString& s)
 
 QUrl URLByRemovingFragment(const QUrl& url)
 {
-    const QString text = url.toString(QUrl::FullyEncoded);
+    const QString text = url.toString();
     const qsizetype hash = text.lastIndexOf(QLatin1Char('#'));
     if (hash < 0) return url;
-    return QUrl(text.left(hash), QUrl::StrictMode);
+    return QUrl(text.left(hash));
 }

@@ -1,1 +1,181 @@
+#include "Assert.h"
+#include "Bitmap.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+using Pixel = std::array<uint8_t, 4>;
+
+void setPixel(Bitmap& b, int x, int y, Pixel p)
+{
+    std::copy(p.begin(), p.end(), b.row(y) + 4 * x);
+}
+
+Pixel pixel(const Bitmap& b, int x, int y)
+{
+    const uint8_t* p = b.row(y) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+BitmapPtr filled(int w, int h, Pixel p)
+{
+    BitmapPtr b = Bitmap::bitmapRGBAWithSize({double(w), double(h)});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) setPixel(*b, x, y, p);
+    return b;
+}
+
+struct SizeCase {
+    const char* name;
+    Size requested;
+    int64_t width, height;
+    bool hasPixels;
+};
+
+class BitmapSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(BitmapSize, TruncatesTowardZeroAndStartsTransparent)
+{
+    const SizeCase& c = GetParam();
+    BitmapPtr b = Bitmap::bitmapRGBAWithSize(c.requested);
+    EXPECT_EQ(b->width(), c.width);
+    EXPECT_EQ(b->height(), c.height);
+    EXPECT_EQ(b->bitmapData() != nullptr, c.hasPixels);
+    EXPECT_EQ(b->bytesPerRow(), std::size_t(4 * c.width));
+    EXPECT_EQ(b->bytesPerPlane(), std::size_t(4 * c.width * c.height));
+    for (std::size_t i = 0; i < b->bytesPerPlane(); ++i) ASSERT_EQ(b->bitmapData()[i], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BitmapSize,
+    testing::Values(SizeCase{"fractional", {10.7, 3.2}, 10, 3, true},
+        SizeCase{"zero", {0, 0}, 0, 0, false},
+        SizeCase{"zeroWidth", {0, 5}, 0, 5, false},
+        SizeCase{"belowOne", {0.5, 0.5}, 0, 0, false},
+        SizeCase{"negative", {-4, 2}, 0, 2, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BoundsCase {
+    const char* name;
+    std::vector<std::pair<std::array<int, 2>, Pixel>> pixels;
+    Rect expected;
+};
+
+class BitmapBoundingRect : public testing::TestWithParam<BoundsCase> {};
+
+TEST_P(BitmapBoundingRect, HoldsEveryPixelWithAlpha)
+{
+    BitmapPtr b = Bitmap::bitmapRGBAWithSize({10, 10});
+    for (const auto& [at, p] : GetParam().pixels) setPixel(*b, at[0], at[1], p);
+    EXPECT_EQ(b->boundingRect(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BitmapBoundingRect,
+    testing::Values(BoundsCase{"transparent", {}, {}},
+        BoundsCase{"twoPixels", {{{2, 7}, {0, 0, 0, 1}}, {{5, 3}, {9, 9, 9, 255}}}, {2, 3, 4, 5}},
+        BoundsCase{"colourWithoutAlpha", {{{4, 4}, {255, 255, 255, 0}}}, {}},
+        BoundsCase{"corners", {{{0, 0}, {0, 0, 0, 9}}, {{9, 9}, {0, 0, 0, 9}}}, {0, 0, 10, 10}},
+        BoundsCase{"onePixel", {{{3, 2}, {1, 2, 3, 4}}}, {3, 2, 1, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bitmap, BoundingRectOfBitmapWithoutPixelsIsZero)
+{
+    EXPECT_EQ(Bitmap::bitmapRGBAWithSize({0, 5})->boundingRect(), Rect{});
+}
+
+TEST(Bitmap, CropCopiesTheRectangleExactly)
+{
+    BitmapPtr b = Bitmap::bitmapRGBAWithSize({10, 10});
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) setPixel(*b, x, y, {uint8_t(x), uint8_t(y), uint8_t(x + y), uint8_t(100 + x)});
+    BitmapPtr c = b->crop({2, 3, 4, 5});
+    ASSERT_EQ(c->width(), 4);
+    ASSERT_EQ(c->height(), 5);
+    EXPECT_EQ(pixel(*c, 0, 0), pixel(*b, 2, 3));
+    EXPECT_EQ(pixel(*c, 3, 4), pixel(*b, 5, 7));
+    EXPECT_EQ(pixel(*c, 1, 2), pixel(*b, 3, 5));
+}
+
+TEST(Bitmap, CropBeyondTheEdgeIsTransparentThere)
+{
+    BitmapPtr b = filled(4, 4, {10, 20, 30, 255});
+    BitmapPtr c = b->crop({2, 2, 4, 4});
+    EXPECT_EQ(pixel(*c, 1, 1), (Pixel{10, 20, 30, 255}));
+    EXPECT_EQ(pixel(*c, 2, 2), (Pixel{0, 0, 0, 0}));
+}
+
+TEST(Bitmap, ClearAndEraseRect)
+{
+    BitmapPtr b = filled(3, 3, {1, 2, 3, 4});
+    b->clear();
+    EXPECT_EQ(b->boundingRect(), Rect{});
+    b->eraseRect({1, 1, 5, 5});
+    EXPECT_EQ(pixel(*b, 0, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(*b, 2, 2), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(b->boundingRect(), (Rect{1, 1, 2, 2}));
+}
+
+struct OverCase {
+    const char* name;
+    Pixel destination;
+    Pixel source;
+    float fraction;
+    Pixel expected;
+};
+
+class SourceOver : public testing::TestWithParam<OverCase> {};
+
+TEST_P(SourceOver, BlendsPremultipliedColour)
+{
+    const OverCase& c = GetParam();
+    BitmapPtr dst = filled(3, 1, c.destination);
+    BitmapPtr src = filled(3, 1, c.source);
+    dst->drawSourceOver(*src, {0, 0}, c.fraction);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(pixel(*dst, x, 0), c.expected) << "column " << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SourceOver,
+    testing::Values(OverCase{"opaqueReplaces", {255, 255, 255, 255}, {10, 20, 30, 255}, 1.0f, {10, 20, 30, 255}},
+        OverCase{"transparentKeeps", {1, 2, 3, 4}, {0, 0, 0, 0}, 1.0f, {1, 2, 3, 4}},
+        OverCase{"halfBlackOverWhite", {255, 255, 255, 255}, {0, 0, 0, 128}, 1.0f, {127, 127, 127, 255}},
+        OverCase{"halfRedOverClear", {0, 0, 0, 0}, {128, 0, 0, 128}, 1.0f, {128, 0, 0, 128}},
+        OverCase{"fractionScalesSource", {0, 0, 0, 0}, {255, 0, 0, 255}, 0.5f, {128, 0, 0, 128}},
+        OverCase{"fractionOverWhite", {255, 255, 255, 255}, {0, 0, 255, 255}, 0.25f, {191, 191, 255, 255}},
+        OverCase{"zeroFractionDrawsNothing", {5, 5, 5, 5}, {255, 0, 0, 255}, 0.0f, {5, 5, 5, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bitmap, DrawingIsClippedToTheDestination)
+{
+    BitmapPtr dst = Bitmap::bitmapRGBAWithSize({4, 4});
+    BitmapPtr src = filled(3, 3, {9, 9, 9, 255});
+    dst->drawSourceOver(*src, {-2, 3}, 1.0f);
+    EXPECT_EQ(dst->boundingRect(), (Rect{0, 3, 1, 1}));
+    dst->clear();
+    dst->drawCopy(*src, {3, -1});
+    EXPECT_EQ(dst->boundingRect(), (Rect{3, 0, 1, 2}));
+    dst->clear();
+    dst->drawSourceOver(*src, {10, 10}, 1.0f);
+    EXPECT_EQ(dst->boundingRect(), Rect{});
+}
+
+TEST(Bitmap, DrawCopyReplacesEvenTransparentPixels)
+{
+    BitmapPtr dst = filled(2, 2, {255, 255, 255, 255});
+    BitmapPtr src = Bitmap::bitmapRGBAWithSize({1, 1});
+    dst->drawCopy(*src, {1, 1});
+    EXPECT_EQ(pixel(*dst, 1, 1), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(*dst, 0, 0), (Pixel{255, 255, 255, 255}));
+}
+
+TEST(Assert, BrokenInvariantNamesTheCondition)
+{
+    try {
+        TS_REQUIRE(1 + 1 == 3);
+        FAIL() << "no exception";
+    } catch (const InternalInconsistency& e) {
+        EXPECT_STREQ(e.what(), "Invalid parameter not satisfying: 1 + 1 == 3");
+        EXPECT_EQ(e.condition(), "1 + 1 == 3");
+    }
+}
+
+} // namespace

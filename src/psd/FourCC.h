@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// Four-character codes and signatures of the PSD format and its descriptors.
+namespace FourCC {
+inline constexpr QByteArrayView fileSignature{"8BPS"};
+inline constexpr QByteArrayView resourceSignature{"8BIM"};
+inline constexpr QByteArrayView normalBlend{"norm"};
+inline constexpr QByteArrayView passThroughBlend{"pass"};
+inline constexpr QByteArrayView sectionDivider{"lsct"};
+inline constexpr QByteArrayView unicodeName{"luni"};
+inline constexpr QByteArrayView typeTool{"TySh"};
+inline constexpr QByteArrayView solidColor{"SoCo"};
+
+inline constexpr QByteArrayView typeText{"TEXT"};
+inline constexpr QByteArrayView typeEnum{"enum"};
+inline constexpr QByteArrayView typeLong{"long"};
+inline constexpr QByteArrayView typeDouble{"doub"};
+inline constexpr QByteArrayView typeObject{"Objc"};
+inline constexpr QByteArrayView typeRawData{"tdta"};
+} // namespace FourCC

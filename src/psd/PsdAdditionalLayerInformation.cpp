@@ -1,0 +1,75 @@
+#include "PsdAdditionalLayerInformation.h"
+
+#include "ByteWriter.h"
+#include "FourCC.h"
+
+namespace {
+
+enum SectionType : uint32_t { closedFolder = 2, boundingSectionDivider = 3 };
+
+} // namespace
+
+QByteArray PsdAdditionalLayerInformation::block(QByteArrayView key, QByteArrayView data)
+{
+    const bool pad = data.size() % 2 != 0;
+    QByteArray out;
+    ByteWriter w(out);
+    w.appendCString(FourCC::resourceSignature);
+    w.appendCString(key);
+    w.appendUInt32Big(data.size() + (pad ? 1 : 0));
+    w.appendData(data);
+    if (pad) w.increaseLengthBy(1);
+    return out;
+}
+
+QByteArray PsdAdditionalLayerInformation::startGroup()
+{
+    QByteArray data;
+    ByteWriter w(data);
+    w.appendUInt32Big(boundingSectionDivider);
+    return block(FourCC::sectionDivider, data);
+}
+
+QByteArray PsdAdditionalLayerInformation::endGroup()
+{
+    QByteArray data;
+    ByteWriter w(data);
+    w.appendUInt32Big(closedFolder);
+    w.appendCString(FourCC::resourceSignature);
+    w.appendCString(FourCC::passThroughBlend);
+    return block(FourCC::sectionDivider, data);
+}
+
+QByteArray PsdAdditionalLayerInformation::solidColor()
+{
+    QByteArray data;
+    ByteWriter w(data);
+    w.appendUInt32Big(16);                       // descriptor version
+    w.appendUnicode16StringWithLength(QString()); // class name
+    w.appendIDString(QStringLiteral("null"));    // class ID
+    w.appendUInt32Big(1);                        // item count
+    w.appendIDString(QStringLiteral("Clr "));
+    w.appendCString(FourCC::typeObject);
+    w.appendUnicode16StringWithLength(QString());
+    w.appendIDString(QStringLiteral("RGBC"));
+    w.appendUInt32Big(3);
+    w.appendIDString(QStringLiteral("Rd  "));
+    w.appendCString(FourCC::typeDouble);
+    w.appendDouble(255.0);
+    w.appendIDString(QStringLiteral("Grn "));
+    w.appendCString(FourCC::typeDouble);
+    w.appendDouble(204.0);
+    w.appendIDString(QStringLiteral("Bl  "));
+    w.appendCString(FourCC::typeDouble);
+    w.appendDouble(255.0);
+    return block(FourCC::solidColor, data);
+}
+
+QByteArray PsdAdditionalLayerInformation::unicodeName(const QString& name)
+{
+    QByteArray data;
+    ByteWriter w(data);
+    w.appendUInt32Big(name.size());
+    for (QChar unit : name) w.appendUInt16Big(unit.unicode());
+    return block(FourCC::unicodeName, data);
+}

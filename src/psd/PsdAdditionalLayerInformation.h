@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Additional layer information blocks: "8BIM", a four-character key, a u32
+// length and the data.
+class PsdAdditionalLayerInformation {
+public:
+    // Bounding section divider: the lower end of a group.
+    static QByteArray startGroup();
+    // Closed folder with pass-through blending: the group itself.
+    static QByteArray endGroup();
+    // A solid colour fill setting (RGB 255, 204, 255).
+    static QByteArray solidColor();
+    // The layer's name in UTF-16 ("luni"), which readers prefer to the
+    // Mac OS Roman name field.
+    static QByteArray unicodeName(const QString& name);
+
+    // A block around the data. Data of odd length gets one zero byte, which
+    // the length counts, so that blocks always keep the section even.
+    static QByteArray block(QByteArrayView key, QByteArrayView data);
+};

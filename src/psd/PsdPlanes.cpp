@@ -1,0 +1,66 @@
+#include "PsdPlanes.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using Table = std::array<std::array<uint8_t, 256>, 256>;
+
+uint8_t divide(unsigned c, unsigned a)
+{
+    if (a == 0) return 0;
+    const double q = a / 255.0;
+    const double v = c / q;
+    return v >= 255.0 ? 255 : uint8_t(v);
+}
+
+// table[a][c]: the same double division as divide(), computed once.
+const Table& unpremultiplyTable()
+{
+    static const Table table = [] {
+        Table t{};
+        for (unsigned a = 0; a < 256; ++a)
+            for (unsigned c = 0; c < 256; ++c) t[a][c] = divide(c, a);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+uint8_t PsdPlanes::unpremultiplied(uint8_t c, uint8_t a)
+{
+    return unpremultiplyTable()[a][c];
+}
+
+void PsdPlanes::fill(const Bitmap& image, char* dst, int prefixZeros, bool swizzleChannels)
+{
+    const auto pixels = std::size_t(image.width() * image.height());
+    const std::size_t planeSize = pixels + std::size_t(prefixZeros);
+    auto* planes = reinterpret_cast<uint8_t*>(dst);
+    for (int p = 0; p < 4; ++p) std::memset(planes + p * planeSize, 0, std::size_t(prefixZeros));
+    if (pixels == 0) return;
+
+    uint8_t* alpha = planes + (swizzleChannels ? 0 : 3) * planeSize + prefixZeros;
+    uint8_t* red = planes + (swizzleChannels ? 1 : 0) * planeSize + prefixZeros;
+    uint8_t* green = planes + (swizzleChannels ? 2 : 1) * planeSize + prefixZeros;
+    uint8_t* blue = planes + (swizzleChannels ? 3 : 2) * planeSize + prefixZeros;
+
+    const Table& table = unpremultiplyTable();
+    const uint8_t* src = image.bitmapData();
+    for (std::size_t i = 0; i < pixels; ++i, src += 4) {
+        const uint8_t a = src[3];
+        alpha[i] = a;
+        if (a == 255) {
+            red[i] = src[0];
+            green[i] = src[1];
+            blue[i] = src[2];
+        } else {
+            const auto& row = table[a];
+            red[i] = row[src[0]];
+            green[i] = row[src[1]];
+            blue[i] = row[src[2]];
+        }
+    }
+}

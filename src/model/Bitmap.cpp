@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -44,56 +50,141 @@ Span clip(int64_t sw, int64_t sh, int64_t dx, int64_t dy, int64_t dw, int64_t dh
     return s;
 }
 
-// Source-over of one row of premultiplied pixels at full strength. Runs of
-// opaque pixels are copied, runs of transparent pixels skipped.
-void overRow(uint8_t* dst, const uint8_t* src, int64_t n)
+// Source-over of one pixel: d = s + d * (255 - sa) / 255, s already scaled.
+inline void overPixel(uint8_t* d, uint32_t s0, uint32_t s1, uint32_t s2, uint32_t sa)
 {
-    int64_t i = 0;
-    while (i < n) {
-        const uint8_t a = src[4 * i + 3];
-        if (a == 0) {
-            ++i;
-            continue;
-        }
-        if (a == 255) {
-            int64_t j = i + 1;
-            while (j < n && src[4 * j + 3] == 255) ++j;
-            std::memcpy(dst + 4 * i, src + 4 * i, std::size_t(j - i) * 4);
-            i = j;
-            continue;
-        }
-        const uint32_t inv = 255 - a;
-        uint8_t* d = dst + 4 * i;
-        const uint8_t* s = src + 4 * i;
-        d[0] = uint8_t(s[0] + mulUn8(d[0], inv));
-        d[1] = uint8_t(s[1] + mulUn8(d[1], inv));
-        d[2] = uint8_t(s[2] + mulUn8(d[2], inv));
-        d[3] = uint8_t(a + mulUn8(d[3], inv));
-        ++i;
-    }
+    const uint32_t inv = 255 - sa;
+    d[0] = uint8_t(s0 + mulUn8(d[0], inv));
+    d[1] = uint8_t(s1 + mulUn8(d[1], inv));
+    d[2] = uint8_t(s2 + mulUn8(d[2], inv));
+    d[3] = uint8_t(sa + mulUn8(d[3], inv));
 }
 
-// Source-over of one row with the source scaled by f (0..255).
-void overRowScaled(uint8_t* dst, const uint8_t* src, int64_t n, uint32_t f)
+#ifdef __SSE2__
+// Exact x * y / 255 in 16-bit lanes, with mulUn8's rounding:
+// ((t >> 8) + t) >> 8 equals (t * 257) >> 16 for every 16-bit t.
+inline __m128i mulUn8x8(__m128i x, __m128i y)
 {
-    for (int64_t i = 0; i < n; ++i) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(0x80));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+
+inline __m128i alphaOf(__m128i px16)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// Two pixels (16-bit lanes) of source-over with the source scaled by f.
+inline __m128i overHalf(__m128i s, __m128i d, __m128i f, bool scaled)
+{
+    if (scaled) s = mulUn8x8(s, f);
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alphaOf(s));
+    return _mm_add_epi16(s, mulUn8x8(d, inv));
+}
+
+// Four pixels at a time: all-transparent blocks are skipped and, at full
+// strength, all-opaque blocks copied; the rest blend in 16-bit lanes.
+template<bool Scaled>
+int64_t overRowSse2(uint8_t* dst, const uint8_t* src, int64_t n, uint32_t fraction)
+{
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i f = _mm_set1_epi16(short(fraction));
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        const __m128i a = _mm_and_si128(s, alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
+        __m128i* out = reinterpret_cast<__m128i*>(dst + 4 * i);
+        if (!Scaled && _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask)) == 0xFFFF) {
+            _mm_storeu_si128(out, s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(out);
+        const __m128i lo = overHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), f, Scaled);
+        const __m128i hi = overHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), f, Scaled);
+        _mm_storeu_si128(out, _mm_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+// The same eight pixels at a time, for processors with AVX2.
+__attribute__((target("avx2"))) inline __m256i mulUn8x16(__m256i x, __m256i y)
+{
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(0x80));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"))) inline __m256i overHalf256(__m256i s, __m256i d, __m256i f, bool scaled)
+{
+    if (scaled) s = mulUn8x16(s, f);
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+    return _mm256_add_epi16(s, mulUn8x16(d, inv));
+}
+
+template<bool Scaled>
+__attribute__((target("avx2"))) int64_t overRowAvx2(uint8_t* dst, const uint8_t* src, int64_t n, uint32_t fraction)
+{
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i f = _mm256_set1_epi16(short(fraction));
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+        const __m256i a = _mm256_and_si256(s, alphaMask);
+        if (_mm256_testz_si256(a, a)) continue;
+        __m256i* out = reinterpret_cast<__m256i*>(dst + 4 * i);
+        if (!Scaled && _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaMask)) == -1) {
+            _mm256_storeu_si256(out, s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(out);
+        const __m256i lo = overHalf256(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), f, Scaled);
+        const __m256i hi = overHalf256(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), f, Scaled);
+        _mm256_storeu_si256(out, _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Source-over of one row of premultiplied pixels, the source scaled by
+// fraction f (0..255; 255 is full strength).
+void overRow(uint8_t* dst, const uint8_t* src, int64_t n, uint32_t f)
+{
+    int64_t i = 0;
+#ifdef __SSE2__
+    if (kHasAvx2)
+        i = f == 255 ? overRowAvx2<false>(dst, src, n, f) : overRowAvx2<true>(dst, src, n, f);
+    const int64_t done = i;
+    i = done + (f == 255 ? overRowSse2<false>(dst + 4 * done, src + 4 * done, n - done, f)
+                         : overRowSse2<true>(dst + 4 * done, src + 4 * done, n - done, f));
+#endif
+    for (; i < n; ++i) {
         const uint8_t* s = src + 4 * i;
         if (s[3] == 0) continue;
-        uint8_t* d = dst + 4 * i;
-        const uint32_t a = mulUn8(s[3], f);
-        const uint32_t inv = 255 - a;
-        d[0] = uint8_t(mulUn8(s[0], f) + mulUn8(d[0], inv));
-        d[1] = uint8_t(mulUn8(s[1], f) + mulUn8(d[1], inv));
-        d[2] = uint8_t(mulUn8(s[2], f) + mulUn8(d[2], inv));
-        d[3] = uint8_t(a + mulUn8(d[3], inv));
+        if (f == 255)
+            overPixel(dst + 4 * i, s[0], s[1], s[2], s[3]);
+        else
+            overPixel(dst + 4 * i, mulUn8(s[0], f), mulUn8(s[1], f), mulUn8(s[2], f), mulUn8(s[3], f));
     }
 }
 
 } // namespace
 
-Bitmap::Bitmap(Key, int64_t width, int64_t height)
-    : width_(width), height_(height), pixels_(std::size_t(width) * std::size_t(height) * 4, 0)
+void Bitmap::Free::operator()(uint8_t* p) const
 {
+    std::free(p);
+}
+
+Bitmap::Bitmap(Key, int64_t width, int64_t height)
+    : width_(width), height_(height), bytes_(std::size_t(width) * std::size_t(height) * 4)
+{
+    if (bytes_ == 0) return;
+    pixels_.reset(static_cast<uint8_t*>(std::calloc(bytes_, 1)));
+    if (!pixels_) throw std::bad_alloc();
 }
 
 BitmapPtr Bitmap::bitmapRGBAWithSize(Size size)
@@ -103,7 +194,7 @@ BitmapPtr Bitmap::bitmapRGBAWithSize(Size size)
 
 void Bitmap::clear()
 {
-    std::fill(pixels_.begin(), pixels_.end(), uint8_t(0));
+    if (pixels_) std::memset(pixels_.get(), 0, bytes_);
 }
 
 void Bitmap::eraseRect(const Rect& rect)
@@ -168,9 +259,6 @@ void Bitmap::drawSourceOver(const Bitmap& source, Point at, float fraction)
     for (int64_t y = 0; y < s.height; ++y) {
         uint8_t* d = row(s.dstY + y) + 4 * s.dstX;
         const uint8_t* src = source.row(s.srcY + y) + 4 * s.srcX;
-        if (f == 255)
-            overRow(d, src, s.width);
-        else
-            overRowScaled(d, src, s.width, f);
+        overRow(d, src, s.width, f);
     }
 }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class Bitmap;
 using BitmapPtr = std::shared_ptr<Bitmap>;
@@ -30,15 +29,15 @@ public:
     int64_t height() const { return height_; }
     Size size() const { return {double(width_), double(height_)}; }
     std::size_t bytesPerRow() const { return std::size_t(width_) * 4; }
-    std::size_t bytesPerPlane() const { return pixels_.size(); }
+    std::size_t bytesPerPlane() const { return bytes_; }
     int numberOfPlanes() const { return 1; }
     int bitsPerPixel() const { return 32; }
 
     // Pixel memory, or null when the bitmap has no pixels.
-    uint8_t* bitmapData() { return pixels_.empty() ? nullptr : pixels_.data(); }
-    const uint8_t* bitmapData() const { return pixels_.empty() ? nullptr : pixels_.data(); }
-    uint8_t* row(int64_t y) { return pixels_.data() + std::size_t(y) * bytesPerRow(); }
-    const uint8_t* row(int64_t y) const { return pixels_.data() + std::size_t(y) * bytesPerRow(); }
+    uint8_t* bitmapData() { return pixels_.get(); }
+    const uint8_t* bitmapData() const { return pixels_.get(); }
+    uint8_t* row(int64_t y) { return pixels_.get() + std::size_t(y) * bytesPerRow(); }
+    const uint8_t* row(int64_t y) const { return pixels_.get() + std::size_t(y) * bytesPerRow(); }
 
     // Sets every byte to zero.
     void clear();
@@ -62,5 +61,11 @@ public:
 private:
     int64_t width_ = 0;
     int64_t height_ = 0;
-    std::vector<uint8_t> pixels_;
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    // Zeroed memory from calloc: large buffers come straight from the
+    // kernel already cleared, so a new bitmap costs no extra pass.
+    std::unique_ptr<uint8_t[], Free> pixels_;
+    std::size_t bytes_ = 0;
 };

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 using Pixel = std::array<uint8_t, 4>;
@@ -175,6 +178,51 @@ TEST(Assert, BrokenInvariantNamesTheCondition)
     } catch (const InternalInconsistency& e) {
         EXPECT_STREQ(e.what(), "Invalid parameter not satisfying: 1 + 1 == 3");
         EXPECT_EQ(e.condition(), "1 + 1 == 3");
+    }
+}
+
+} // namespace
+
+namespace {
+
+uint8_t mul255(uint32_t a, uint32_t b)
+{
+    const uint32_t t = a * b + 0x80;
+    return uint8_t(((t >> 8) + t) >> 8);
+}
+
+// Wide rows go through the vector paths; every pixel must match the
+// per-pixel formula exactly, whatever mix of alpha values a block holds.
+TEST(Bitmap, VectorSourceOverMatchesThePerPixelFormula)
+{
+    std::mt19937 rng(3);
+    for (float fraction : {1.0f, 0.6f}) {
+        const uint32_t f = uint32_t(std::lround(fraction * 255.0f));
+        BitmapPtr src = Bitmap::bitmapRGBAWithSize({37, 5});
+        BitmapPtr dst = Bitmap::bitmapRGBAWithSize({37, 5});
+        for (std::size_t i = 0; i < src->bytesPerPlane(); i += 4) {
+            // Rows mix transparent, opaque and partial pixels, in runs and alone.
+            const int pick = (i / 4) % 13 < 5 ? 0 : ((i / 4) % 13 < 9 ? 255 : int(rng() % 256));
+            for (Bitmap* b : {src.get(), dst.get()}) {
+                const uint8_t a = b == src.get() ? uint8_t(pick) : uint8_t(rng() % 256);
+                uint8_t* p = b->bitmapData() + i;
+                for (int c = 0; c < 3; ++c) p[c] = uint8_t(a ? rng() % (a + 1) : 0);
+                p[3] = a;
+            }
+        }
+        std::vector<uint8_t> expected(dst->bitmapData(), dst->bitmapData() + dst->bytesPerPlane());
+        for (std::size_t i = 0; i < expected.size(); i += 4) {
+            const uint8_t* s = src->bitmapData() + i;
+            if (s[3] == 0) continue;
+            const uint32_t sa = f == 255 ? s[3] : mul255(s[3], f);
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t sc = f == 255 ? s[c] : mul255(s[c], f);
+                expected[i + c] = uint8_t(sc + mul255(expected[i + c], 255 - sa));
+            }
+        }
+        dst->drawSourceOver(*src, {0, 0}, fraction);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(dst->bitmapData()[i], expected[i]) << "fraction " << fraction << ", byte " << i;
     }
 }
 

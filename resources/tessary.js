@@ -1,0 +1,428 @@
+/*
+ * Tessary's page-side code. Evaluated once per document, after our own copy
+ * of jQuery has been loaded and handed over as window.__tessary_jquery__
+ * (the page keeps its own jQuery and $).
+ *
+ * It defines the jQuery plug-in disable_transitions and the constructor
+ * Tessary, whose single instance lives in window.__hw_RkBa5J__. The instance
+ * prepares the page (refuses framesets, stops timers, unbinds handlers,
+ * switches transitions off), builds the list of elements that become layers
+ * and switches the page so that only chosen elements paint. The native side
+ * calls its methods with batched arguments and gets plain JSON back.
+ */
+(function (window) {
+    'use strict';
+
+    var FRAMES_MESSAGE = 'This page uses frames. Frames are outdated and their usage is strongly discouraged. ' +
+        'They are also not part of HTML5 because using them damages usability and accessibility. ' +
+        'Therefore capturing pages with framesets is not supported.';
+    var SAVED_STYLE = 'ts-RxN4H-original-css';
+    var ANCESTOR_CLASS = 'ts-RxN4H-parent';
+    var WRAPPER_TAG = 'TSTEXT';
+    var HIDDEN_SUFFIX = 'opacity: 0.0 !important; border-color: transparent !important;';
+    var ANCESTOR_SUFFIX = 'background: none !important; color: transparent !important; ' +
+        'border-color: transparent !important; outline-color: transparent !important; ' +
+        'box-shadow: none !important; -webkit-box-shadow: none !important; text-shadow: none !important; ' +
+        'border-image: none !important;';
+    var TRANSITIONS_OFF = ';-webkit-transition:none 0s ease 0s !important; transition:none 0s ease 0s !important;';
+
+    // Elements that get no layer; their inside is not visited either.
+    var IGNORED_TAGS = {OPTION: 1, SCRIPT: 1, STYLE: 1, META: 1, LINK: 1, TITLE: 1, HEAD: 1, NOSCRIPT: 1, BR: 1};
+    // Elements whose children paint in reverse order in our layers.
+    var REVERSED_CHILDREN_TAGS = {TABLE: 1, TBODY: 1, THEAD: 1, TFOOT: 1, TR: 1};
+    // Text inside these is not laid out as page text; it is never wrapped.
+    var UNWRAPPABLE_PARENTS = {TEXTAREA: 1, OPTION: 1, SCRIPT: 1, STYLE: 1, TITLE: 1, NOSCRIPT: 1, TEMPLATE: 1,
+        SELECT: 1, OPTGROUP: 1, IFRAME: 1, CANVAS: 1, VIDEO: 1, AUDIO: 1, OBJECT: 1};
+
+    var $ = window.__tessary_jquery__;
+
+    $.fn.disable_transitions = function () {
+        return this.each(function () {
+            var old = this.getAttribute('style') || '';
+            this.setAttribute('style', old + TRANSITIONS_OFF);
+        });
+    };
+
+    function isHtmlElement(node) {
+        return node && node.nodeType === 1 && node.namespaceURI === 'http://www.w3.org/1999/xhtml';
+    }
+
+    function computed(el) {
+        return el.ownerDocument.defaultView.getComputedStyle(el, null);
+    }
+
+    function savedStyle(el) {
+        return el.getAttribute(SAVED_STYLE) || '';
+    }
+
+    // Adds a class unless the name already stands anywhere in the attribute.
+    function addCssClass(el, name) {
+        var old = el.getAttribute('class') || '';
+        if (old.indexOf(name) !== -1) return;
+        el.setAttribute('class', old + ' ' + name);
+    }
+
+    // Removes every occurrence of the name; blanks stay as they are.
+    function removeCssClass(el, name) {
+        var old = el.getAttribute('class');
+        if (old === null || old.indexOf(name) === -1) return;
+        el.setAttribute('class', old.split(name).join(''));
+    }
+
+    function textLineRects(textNode) {
+        var range = textNode.ownerDocument.createRange();
+        range.selectNodeContents(textNode);
+        return range.getClientRects();
+    }
+
+    // The decoration the text of an element draws: its own, or the one its
+    // nearest inline ancestors (up to the enclosing block) draw for it. The
+    // colour is spelt out, since ancestors are painted transparent.
+    function decorationFor(el) {
+        var lines = [];
+        var source = null;
+        for (var e = el; e && e.nodeType === 1; e = e.parentElement) {
+            var cs = computed(e);
+            var line = cs.textDecorationLine;
+            if (line && line !== 'none') {
+                line.split(' ').forEach(function (l) {
+                    if (lines.indexOf(l) === -1) lines.push(l);
+                });
+                if (!source) source = cs;
+            }
+            var display = cs.display;
+            var outOfFlow = cs.position === 'absolute' || cs.position === 'fixed' || cs.cssFloat !== 'none';
+            if ((display !== 'inline' && display !== 'contents') || outOfFlow) break;
+        }
+        if (!source) return computed(el).textDecoration;
+        var thickness = source.textDecorationThickness;
+        return lines.join(' ') + ' ' + source.textDecorationStyle + ' ' + source.textDecorationColor +
+            (thickness && thickness !== 'auto' ? ' ' + thickness : '');
+    }
+
+    function truncate(value) {
+        var n = parseFloat(value);
+        return isFinite(n) ? (n < 0 ? Math.ceil(n) : Math.floor(n)) : 0;
+    }
+
+    // Whether a computed style makes its element a stacking context.
+    function formsStackingContext(el, cs, zApplies) {
+        if (el === el.ownerDocument.documentElement) return true;
+        if (zApplies && cs.zIndex !== 'auto') return true;
+        if (cs.position === 'fixed' || cs.position === 'sticky') return true;
+        if (parseFloat(cs.opacity) < 1) return true;
+        if (cs.transform !== 'none' || cs.filter !== 'none' || cs.perspective !== 'none') return true;
+        if ((cs.backdropFilter || 'none') !== 'none' || (cs.webkitBackdropFilter || 'none') !== 'none') return true;
+        if (cs.clipPath !== 'none' || (cs.maskImage || cs.webkitMaskImage || 'none') !== 'none') return true;
+        if (cs.mixBlendMode !== 'normal' || cs.isolation === 'isolate') return true;
+        if ((cs.translate || 'none') !== 'none' || (cs.rotate || 'none') !== 'none' || (cs.scale || 'none') !== 'none') return true;
+        if (/\b(opacity|transform|filter|perspective|isolation|mix-blend-mode|z-index)\b/.test(cs.willChange)) return true;
+        if (/\b(layout|paint|strict|content)\b/.test(cs.contain)) return true;
+        if (/\b(size|inline-size)\b/.test(cs.containerType || '')) return true;
+        return false;
+    }
+
+    function zIndexApplies(el, cs) {
+        if (cs.position !== 'static') return true;
+        var parent = el.parentElement;
+        if (!parent) return false;
+        var d = computed(parent).display;
+        return /flex|grid/.test(d);
+    }
+
+    // The name of an element's layer: "text" for text wrappers, "body", the
+    // id, or the tag with up to three of its classes (div.nav.main.wide).
+    function layerName(el) {
+        var name = el.tagName.toLowerCase();
+        if (name === 'tstext') return 'text';
+        if (name === 'body') return name;
+        if (isHtmlElement(el) && el.id) return el.id;
+        var cls = el.getAttribute('class') || '';
+        if (!cls) return name;
+        var parts = cls.trim().split(' ').filter(function (p) { return p.length > 0; }).slice(0, 3);
+        return name + parts.map(function (p) { return '.' + p; }).join('');
+    }
+
+    function Tessary(doc) {
+        this.doc = doc || window.document;
+        this.error = null;
+        this.elements = [];
+        this.stage = [];
+        if (this.doc.getElementsByTagName('frame').length > 0) {
+            this.error = FRAMES_MESSAGE;
+            return;
+        }
+        this.kill_timers();
+        this.unbindHandlers();
+        $('*', this.doc).disable_transitions();
+    }
+
+    // Cancels every timer and animation frame the page has scheduled.
+    Tessary.prototype.kill_timers = function () {
+        console.log('killing timers');
+        var passes = [];
+        var counter = 0;
+        for (var pass = 0; pass < 10; pass++) {
+            var id = window.setTimeout(function () {}, 0);
+            while (counter < id) {
+                window.clearInterval(counter);
+                window.clearTimeout(counter);
+                counter++;
+            }
+            passes.push(pass);
+        }
+        if (window.requestAnimationFrame) {
+            var frame = window.requestAnimationFrame(function () {});
+            for (var f = 0; f <= frame; f++) window.cancelAnimationFrame(f);
+        }
+        return passes;
+    };
+
+    // Removes the handlers bound through jQuery: through ours and through the
+    // page's own copy, on every element, the document and the window.
+    Tessary.prototype.unbindHandlers = function () {
+        var doc = this.doc;
+        var unbind = function (jq) {
+            try {
+                var off = typeof jq.fn.unbind === 'function' ? 'unbind' : 'off';
+                jq(window)[off]();
+                jq(doc)[off]();
+                jq('*', doc)[off]();
+            } catch (e) {
+                console.error('could not remove the page\'s handlers: ' + e);
+            }
+        };
+        unbind($);
+        var pages = window.jQuery;
+        if (pages && pages !== $ && pages.fn && pages.fn.jquery) unbind(pages);
+    };
+
+    Tessary.prototype.injectCss = function () {
+        var heads = this.doc.getElementsByTagName('HEAD');
+        if (heads.length === 0) {
+            console.info('No HEAD element for ' + this.doc.URL + ': No CSS injected.');
+            return;
+        }
+        var style = this.doc.createElement('style');
+        style.setAttribute('type', 'text/css');
+        style.appendChild(this.doc.createTextNode('.' + ANCESTOR_CLASS + ':before, .' + ANCESTOR_CLASS +
+            ':after { opacity:0 !important; }'));
+        heads[0].appendChild(style);
+    };
+
+    // Wraps every laid-out text node whose parent is an HTML element in a
+    // TSTEXT element that carries the decoration its text draws.
+    Tessary.prototype.wrapTextNodesWithElementNodes = function (node) {
+        if (node.nodeType === 3) {
+            var parent = node.parentNode;
+            if (!isHtmlElement(parent) || UNWRAPPABLE_PARENTS[parent.tagName]) return;
+            if (textLineRects(node).length === 0) return;
+            var wrapper = this.doc.createElement(WRAPPER_TAG);
+            wrapper.setAttribute('style', 'text-decoration:' + decorationFor(parent) + ';');
+            parent.replaceChild(wrapper, node);
+            wrapper.appendChild(node);
+            return;
+        }
+        for (var i = 0; i < node.childNodes.length; i++) this.wrapTextNodesWithElementNodes(node.childNodes[i]);
+    };
+
+    Tessary.prototype.rootElement = function () {
+        var html = this.doc.documentElement;
+        var background = computed(html).background;
+        if (!this.doc.body || (background && background.indexOf('rgba(0, 0, 0, 0) none') === -1)) return html;
+        return this.doc.body;
+    };
+
+    // Saves the element's style before the capture touches it and reports
+    // what the native side needs to build and order its layer.
+    Tessary.prototype.describe = function (el, parentIndex) {
+        var cs = computed(el);
+        var style = el.getAttribute('style') || '';
+        el.setAttribute(SAVED_STYLE, style + ';color:' + cs.color + ';opacity:1.0;text-shadow:' + cs.textShadow + ';');
+        var zApplies = zIndexApplies(el, cs);
+        var zAuto = !zApplies || cs.zIndex === 'auto';
+        var index = this.elements.push(el) - 1;
+        return {
+            index: index,
+            parent: parentIndex,
+            tag: el.tagName,
+            name: layerName(el),
+            opacity: parseFloat(cs.opacity),
+            zIndex: zAuto ? 0 : truncate(cs.zIndex),
+            zIndexAuto: zAuto,
+            stackingContext: formsStackingContext(el, cs, zApplies),
+            positioned: cs.position !== 'static',
+            html: isHtmlElement(el)
+        };
+    };
+
+    Tessary.prototype.walk = function (el, parentIndex, records, visited) {
+        visited.push(el);
+        if (IGNORED_TAGS[el.tagName]) return;
+        var record = this.describe(el, parentIndex);
+        records.push(record);
+        if (!record.html) return;
+        var reversed = !!REVERSED_CHILDREN_TAGS[el.tagName];
+        for (var k = 0; k < el.children.length; k++) {
+            var n = el.children.length;
+            this.walk(el.children[reversed ? n - 1 - k : k], record.index, records, visited);
+        }
+    };
+
+    // Wraps the text, walks the elements from the root element and arms the
+    // stage with everything visited, so the first show hides it all. Returns
+    // one record per layer, in walk order.
+    Tessary.prototype.createLayers = function () {
+        var root = this.rootElement();
+        this.injectCss();
+        this.wrapTextNodesWithElementNodes(root);
+        var records = [];
+        var visited = [];
+        this.walk(root, -1, records, visited);
+        this.stage = visited;
+        return records;
+    };
+
+    // Restyles the page so that only the given elements (none an ancestor of
+    // another) paint: they get their saved style, their ancestors the
+    // ancestor style, everything else on the stage is hidden. A style
+    // attribute is only written when it changes.
+    Tessary.prototype.show = function (indices) {
+        var styles = new Map();
+        var i;
+        for (i = 0; i < this.stage.length; i++) styles.set(this.stage[i], savedStyle(this.stage[i]) + ';' + HIDDEN_SUFFIX);
+        var stage = [];
+        var ancestors = [];
+        for (i = 0; i < indices.length; i++) {
+            var el = this.elements[indices[i]];
+            removeCssClass(el, ANCESTOR_CLASS);
+            styles.set(el, savedStyle(el));
+            stage.push(el);
+            for (var a = el.parentElement; a; a = a.parentElement) {
+                if (ancestors.indexOf(a) === -1) ancestors.push(a);
+            }
+        }
+        for (i = 0; i < ancestors.length; i++) {
+            var anc = ancestors[i];
+            if (stage.indexOf(anc) !== -1) continue;
+            styles.set(anc, savedStyle(anc) + ';' + ANCESTOR_SUFFIX);
+            addCssClass(anc, ANCESTOR_CLASS);
+            stage.push(anc);
+        }
+        styles.forEach(function (value, element) {
+            if (element.getAttribute('style') !== value) element.setAttribute('style', value);
+        });
+        this.stage = stage;
+    };
+
+    // Border box (cut toward zero) and how far the element paints beyond it:
+    // shadows, outline, filters of the element and its ancestors.
+    Tessary.prototype.bounds = function (index) {
+        var el = this.elements[index];
+        var r = el.getBoundingClientRect();
+        var sx = window.scrollX || 0;
+        var sy = window.scrollY || 0;
+        return {
+            x: truncate(r.left + sx), y: truncate(r.top + sy),
+            width: truncate(r.width), height: truncate(r.height),
+            overflow: paintOverflow(el)
+        };
+    };
+
+    function lengths(text) {
+        var out = [];
+        var re = /(-?\d*\.?\d+(?:e-?\d+)?)px/g;
+        var m;
+        while ((m = re.exec(text)) !== null) out.push(parseFloat(m[1]));
+        return out;
+    }
+
+    // Splits a computed list such as box-shadow at the commas outside parentheses.
+    function splitList(text) {
+        var parts = [];
+        var depth = 0;
+        var start = 0;
+        for (var i = 0; i < text.length; i++) {
+            var c = text.charAt(i);
+            if (c === '(') depth++;
+            else if (c === ')') depth--;
+            else if (c === ',' && depth === 0) {
+                parts.push(text.slice(start, i));
+                start = i + 1;
+            }
+        }
+        parts.push(text.slice(start));
+        return parts;
+    }
+
+    function shadowReach(list, withSpread) {
+        if (!list || list === 'none') return 0;
+        var reach = 0;
+        splitList(list).forEach(function (shadow) {
+            if (/\binset\b/.test(shadow)) return;
+            var v = lengths(shadow);
+            var offset = Math.max(Math.abs(v[0] || 0), Math.abs(v[1] || 0));
+            reach = Math.max(reach, offset + 1.5 * (v[2] || 0) + (withSpread ? (v[3] || 0) : 0));
+        });
+        return reach;
+    }
+
+    function filterReach(filter) {
+        if (!filter || filter === 'none') return 0;
+        var reach = 0;
+        var blur = /blur\(([^)]*)\)/g;
+        var m;
+        while ((m = blur.exec(filter)) !== null) reach += 3 * (lengths(m[1])[0] || 0);
+        var drop = /drop-shadow\(((?:[^()]|\([^)]*\))*)\)/g;
+        while ((m = drop.exec(filter)) !== null) {
+            var v = lengths(m[1]);
+            reach += Math.max(Math.abs(v[0] || 0), Math.abs(v[1] || 0)) + 3 * (v[2] || 0);
+        }
+        return reach;
+    }
+
+    function paintOverflow(el) {
+        var cs = computed(el);
+        var reach = shadowReach(cs.boxShadow, true);
+        reach = Math.max(reach, shadowReach(cs.textShadow, false));
+        if (cs.outlineStyle !== 'none') reach = Math.max(reach, (parseFloat(cs.outlineWidth) || 0) + Math.max(0, parseFloat(cs.outlineOffset) || 0));
+        var outset = lengths(cs.borderImageOutset || '');
+        if (cs.borderImageSource !== 'none') reach = Math.max(reach, Math.max.apply(null, outset.concat([0])));
+        var filters = 0;
+        for (var e = el; e && e.nodeType === 1; e = e.parentElement) filters += filterReach(computed(e).filter);
+        if (el.tagName === WRAPPER_TAG) {
+            var size = parseFloat(cs.fontSize) || 16;
+            var offset = parseFloat(cs.textUnderlineOffset) || 0;
+            var thickness = parseFloat(cs.textDecorationThickness) || 0;
+            reach = Math.max(reach, Math.abs(offset) + thickness + 4, 0.5 * size);
+        }
+        return reach + filters;
+    }
+
+    // What a text layer needs of a text wrapper; null for anything else.
+    Tessary.prototype.textInfo = function (index) {
+        var el = this.elements[index];
+        if (el.tagName !== WRAPPER_TAG) return null;
+        var text = el.innerText;
+        if (!text) return null;
+        var lines = el.getClientRects();
+        if (!lines || lines.length === 0) return null;
+        var box = el.getBoundingClientRect();
+        var sx = window.scrollX || 0;
+        var sy = window.scrollY || 0;
+        var cs = computed(el);
+        var rects = [];
+        for (var i = 0; i < lines.length; i++) rects.push({x: lines[i].left + sx, y: lines[i].top + sy, width: lines[i].width, height: lines[i].height});
+        return {
+            text: text,
+            lines: rects,
+            box: {x: box.left + sx, y: box.top + sy, width: box.width, height: box.height},
+            color: cs.color,
+            lineHeight: cs.lineHeight,
+            fontSize: parseFloat(cs.fontSize),
+            fontFamily: cs.fontFamily
+        };
+    };
+
+    window.Tessary = Tessary;
+})(window);

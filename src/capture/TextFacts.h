@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Geometry.h"
+
+#include <QString>
+
+#include <vector>
+
+// What the page reports about the text of a text wrapper, in page pixels.
+struct TextFacts {
+    QString text;
+    std::vector<Rect> lines; // one rectangle per line box
+    Rect box;                // the wrapper's bounding box
+    QString color;           // computed "color"
+    QString lineHeight;      // computed "line-height": "normal" or "<n>px"
+    double fontSize = 0;     // computed font size in pixels
+    QString fontFamily;      // computed "font-family"
+    QString postScriptName;  // of the font the engine used for the text's start
+};

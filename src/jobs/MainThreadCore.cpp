@@ -1,0 +1,31 @@
+#include "MainThreadCore.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+MainThreadCore::MainThreadCore()
+    : QueueCore(1, false)
+{
+}
+
+void MainThreadCore::wakeLocked()
+{
+    if (posted_ || startableCountLocked() == 0)
+        return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return;
+    posted_ = true;
+    auto self = std::static_pointer_cast<MainThreadCore>(shared_from_this());
+    QMetaObject::invokeMethod(application, [self] { self->runNext(); }, Qt::QueuedConnection);
+}
+
+void MainThreadCore::runNext()
+{
+    std::unique_lock lock(operationGraphMutex());
+    posted_ = false;
+    if (OperationPtr operation = takeNextLocked())
+        run(std::move(operation), lock);
+    else
+        wakeLocked();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "QueueCore.h"
+
+// Runs a queue's operations one after another on the Qt main thread, one per
+// pass of its event loop: each operation is started by an event posted to the
+// application object, and the next event is posted only when the operation
+// has returned, so the events that arrived meanwhile are handled in between.
+class MainThreadCore final : public QueueCore {
+public:
+    MainThreadCore();
+
+protected:
+    void wakeLocked() override;
+
+private:
+    void runNext();
+
+    bool posted_ = false;
+};

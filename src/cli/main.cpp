@@ -1,17 +1,30 @@
+#include "Command.h"
+#include "ScreenshotCommand.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <cstdio>
 
 namespace {
-const char* const kUsage =
-    "Usage: tessary [--version] [--help]\n"
-    "\n"
-    "Turns web pages into layered PSD documents.\n"
-    "\n"
-    "  --version   print the program's name and version\n"
-    "  --help      print this help\n";
+
+const Command* const kCommands[] = {&kScreenshotCommand};
+
+void printUsage(FILE* out)
+{
+    std::fputs("Usage: tessary [--version] [--help] <command> [arguments]\n"
+               "\n"
+               "Turns web pages into layered PSD documents.\n"
+               "\n"
+               "  --version   print the program's name and version\n"
+               "  --help      print this help\n"
+               "\n"
+               "Commands:\n",
+               out);
+    for (const Command* command : kCommands) std::fprintf(out, "  %-11s %s\n", command->name, command->summary);
+    std::fputs("\n'tessary <command> --help' describes a command.\n", out);
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,9 +37,12 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.isEmpty() || args.value(0) == QLatin1String("--help") || args.value(0) == QLatin1String("-h")) {
-        std::fputs(kUsage, stdout);
+        printUsage(stdout);
         return 0;
     }
-    std::fprintf(stderr, "tessary: unknown argument '%s'\n\n%s", qPrintable(args.value(0)), kUsage);
+    for (const Command* command : kCommands)
+        if (args.value(0) == QLatin1String(command->name)) return command->run(args.mid(1));
+    std::fprintf(stderr, "tessary: unknown argument '%s'\n\n", qPrintable(args.value(0)));
+    printUsage(stderr);
     return 2;
 }

@@ -1,0 +1,38 @@
+// Style operations on elements, installed in every document: the capture and
+// the scroll-bar removal call them through window.__ts_RxN4H_engine.
+(() => {
+  const NAME = '__ts_RxN4H_engine';
+  if (!window[NAME]) Object.defineProperty(window, NAME, { value: {}, enumerable: false });
+  const engine = window[NAME];
+
+  // The style attribute becomes its old value, ";" and the text.
+  engine.addStyle = (element, css) => {
+    element.setAttribute('style', (element.getAttribute('style') || '') + ';' + css);
+  };
+
+  // Adds the class unless the class attribute holds its name anywhere already.
+  engine.addCssClass = (element, name) => {
+    const old = element.getAttribute('class') || '';
+    if (old.indexOf(name) >= 0) return;
+    element.setAttribute('class', old + ' ' + name);
+  };
+
+  // Removes every occurrence of the name, leaving the blanks around it.
+  engine.removeCssClass = (element, name) => {
+    const old = element.getAttribute('class');
+    if (old === null) return;
+    element.setAttribute('class', old.split(name).join(''));
+  };
+
+  // Elements that always show scroll bars stop doing so: the body's overflow
+  // becomes visible, every other element's hidden.
+  engine.disableScrollbars = (doc) => {
+    const all = (doc || document).querySelectorAll('*');
+    for (let i = 0; i < all.length; i++) {
+      const element = all[i];
+      if (getComputedStyle(element).overflow !== 'scroll') continue;
+      const value = element.tagName === 'BODY' ? 'visible' : 'hidden';
+      engine.addStyle(element, 'overflow: ' + value + '!important;');
+    }
+  };
+})();

@@ -1,0 +1,87 @@
+#include "Browser.h"
+
+#include "BrowserLocator.h"
+#include "BrowserProcess.h"
+#include "CdpConnection.h"
+#include "PipeTransport.h"
+#include "WebView.h"
+
+#include <QDebug>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList browserArguments(const BrowserProgram& program)
+{
+    QStringList args = {
+        QStringLiteral("--remote-debugging-pipe"),
+        QStringLiteral("--hide-scrollbars"),
+        // The machine may have no network: nothing may reach out on its own.
+        QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-sync"),
+        QStringLiteral("--disable-default-apps"),
+        QStringLiteral("--disable-extensions"),
+        QStringLiteral("--disable-breakpad"),
+        QStringLiteral("--no-first-run"),
+        QStringLiteral("--no-default-browser-check"),
+        QStringLiteral("--no-service-autorun"),
+        QStringLiteral("--password-store=basic"),
+        QStringLiteral("--mute-audio"),
+        QStringLiteral("--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider"),
+    };
+    if (program.needsHeadlessSwitch) args.prepend(QStringLiteral("--headless"));
+    if (::geteuid() == 0) {
+        qWarning().noquote() << "warning: running as root, so the browser runs without its sandbox";
+        args << QStringLiteral("--no-sandbox");
+    }
+    args << QStringLiteral("about:blank");
+    return args;
+}
+
+} // namespace
+
+Result<std::unique_ptr<Browser>> Browser::launch(const BrowserOptions& options)
+{
+    auto program = BrowserLocator().locate(options.program);
+    if (!program) return program.error();
+
+    std::unique_ptr<Browser> browser(new Browser);
+    browser->options_ = options;
+    browser->programPath_ = program->path;
+    auto process = BrowserProcess::start(program->path, browserArguments(*program), QStringLiteral("--user-data-dir="));
+    if (!process) return process.error();
+    browser->process_ = std::move(*process);
+    browser->connection_ = std::make_unique<CdpConnection>(std::make_unique<PipeTransport>(browser->process_->takePipeFd()));
+
+    auto version = browser->connection_->call("Browser.getVersion", Json::object(), "", options.startTimeout);
+    if (!version) {
+        const QString tail = browser->logTail();
+        return EngineError{QStringLiteral("could not start the browser %1: %2%3")
+                               .arg(program->path, version.message(), tail.isEmpty() ? QString() : QStringLiteral("\n") + tail)};
+    }
+    browser->userAgent_ = QString::fromStdString(version->value("userAgent", std::string()));
+    // Pages learn their titles from target changes.
+    if (auto r = browser->connection_->call("Target.setDiscoverTargets", {{"discover", true}}, "", options.commandTimeout); !r)
+        return r.error();
+    browser->product_ = QString::fromStdString(version->value("product", std::string()));
+    return browser;
+}
+
+Browser::~Browser()
+{
+    if (connection_) connection_->requestClose();
+    if (process_) process_->stop(std::chrono::seconds(5));
+    connection_.reset(); // the pipe is closed now: the reader ends
+}
+
+QString Browser::logTail() const
+{
+    return process_ ? process_->logTail() : QString();
+}
+
+Result<std::unique_ptr<WebView>> Browser::newPage()
+{
+    return WebView::create(*this);
+}

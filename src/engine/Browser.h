@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class BrowserProcess;
+class CdpConnection;
+class WebView;
+
+struct BrowserOptions {
+    // Empty: found by BrowserLocator.
+    QString program;
+    // Bound on every protocol command unless a call names its own.
+    std::chrono::milliseconds commandTimeout{30000};
+    // Bound on the start of the browser.
+    std::chrono::milliseconds startTimeout{30000};
+};
+
+// One headless Chromium, started by us and driven over its debugging pipe.
+// Pages (WebView) are made from it and must be destroyed before it.
+class Browser {
+public:
+    static Result<std::unique_ptr<Browser>> launch(const BrowserOptions& options = {});
+    ~Browser();
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+    // A new blank page in its own target.
+    Result<std::unique_ptr<WebView>> newPage();
+
+    // Chromium's own user agent string, as it sends it without changes.
+    const QString& userAgent() const { return userAgent_; }
+    const QString& product() const { return product_; }
+    const QString& programPath() const { return programPath_; }
+    CdpConnection& connection() { return *connection_; }
+    std::chrono::milliseconds commandTimeout() const { return options_.commandTimeout; }
+    // The last lines of the browser's output.
+    QString logTail() const;
+
+private:
+    Browser() = default;
+
+    BrowserOptions options_;
+    QString programPath_;
+    QString userAgent_;
+    QString product_;
+    std::unique_ptr<BrowserProcess> process_;
+    std::unique_ptr<CdpConnection> connection_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <sys/types.h>
+
+// The browser as a child process: started in its own process group with its
+// output in a log file and a fresh profile folder, both in a temporary folder
+// removed with this object. The child dies with the thread that started it
+// (PR_SET_PDEATHSIG), so a crashed test leaves no browser behind.
+class BrowserProcess {
+public:
+    // Starts `program` with `arguments`; the child gets one end of a socket
+    // pair as its descriptors 3 and 4, the other end is returned by pipeFd().
+    // `profileArgument` receives the profile folder (e.g. "--user-data-dir=").
+    static Result<std::unique_ptr<BrowserProcess>> start(const QString& program, QStringList arguments,
+                                                         const QString& profileArgument);
+    ~BrowserProcess();
+    BrowserProcess(const BrowserProcess&) = delete;
+    BrowserProcess& operator=(const BrowserProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Our end of the debugging pipe; the caller takes ownership.
+    int takePipeFd();
+    // The last lines of the browser's output.
+    QString logTail(int lines = 12) const;
+    // Waits up to `grace` for the browser to exit (after its pipe was closed),
+    // then ends its whole process group by signal.
+    void stop(std::chrono::milliseconds grace);
+    bool hasExited();
+
+private:
+    BrowserProcess() = default;
+
+    QTemporaryDir folder_;
+    pid_t pid_ = -1;
+    int pipeFd_ = -1;
+    bool exited_ = false;
+};

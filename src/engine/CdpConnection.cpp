@@ -1,0 +1,212 @@
+#include "CdpConnection.h"
+
+#include "Assert.h"
+#include "PipeTransport.h"
+
+#include <future>
+#include <vector>
+
+namespace {
+
+constexpr int kPollMs = 100;
+
+QString failure(const std::string& method, const QString& reason)
+{
+    return QStringLiteral("%1 failed: %2").arg(QString::fromStdString(method), reason);
+}
+
+} // namespace
+
+QString timeoutMessage(const std::string& method, std::chrono::milliseconds timeout)
+{
+    const double seconds = double(timeout.count()) / 1000.0;
+    return QStringLiteral("%1 timed out after %2 s").arg(QString::fromStdString(method), QString::number(seconds, 'g', 3));
+}
+
+CdpConnection::CdpConnection(std::unique_ptr<PipeTransport> transport) : transport_(std::move(transport))
+{
+    reader_ = std::thread([this] { readLoop(); });
+    readerId_ = reader_.get_id();
+}
+
+CdpConnection::~CdpConnection()
+{
+    requestClose();
+    if (reader_.joinable()) reader_.join();
+}
+
+void CdpConnection::requestClose()
+{
+    transport_->closeWrite();
+}
+
+bool CdpConnection::isClosed() const
+{
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+void CdpConnection::sendAsync(const std::string& method, Json params, const std::string& sessionId,
+                              std::chrono::milliseconds timeout, ReplyCallback done)
+{
+    Json message = {{"method", method}, {"params", std::move(params)}};
+    if (!sessionId.empty()) message["sessionId"] = sessionId;
+    QString refusal;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) {
+            refusal = QStringLiteral("the browser is gone");
+        } else if (auto dead = deadSessions_.find(sessionId); dead != deadSessions_.end()) {
+            refusal = dead->second;
+        } else {
+            const int id = nextId_++;
+            message["id"] = id;
+            pending_[id] = Pending{method, sessionId, Clock::now() + timeout, timeout, std::move(done)};
+        }
+    }
+    if (!refusal.isEmpty()) {
+        done(EngineError{failure(method, refusal)});
+        return;
+    }
+    // A failed write means the browser is gone; the reader sees the closed
+    // pipe and fails this command with the others.
+    transport_->send(message.dump());
+}
+
+Result<Json> CdpConnection::call(const std::string& method, Json params, const std::string& sessionId,
+                                 std::chrono::milliseconds timeout)
+{
+    TS_REQUIRE(std::this_thread::get_id() != readerId_);
+    auto promise = std::make_shared<std::promise<Result<Json>>>();
+    auto future = promise->get_future();
+    sendAsync(method, std::move(params), sessionId, timeout,
+              [promise](Result<Json> result) { promise->set_value(std::move(result)); });
+    // The reader fails the command at its deadline; the extra wait only
+    // guards against a reader that stopped.
+    if (future.wait_for(timeout + std::chrono::seconds(5)) != std::future_status::ready)
+        return EngineError{timeoutMessage(method, timeout)};
+    return future.get();
+}
+
+int CdpConnection::addEventHandler(const std::string& sessionId, EventHandler handler)
+{
+    std::lock_guard lock(handlerMutex_);
+    const int id = nextHandlerId_++;
+    handlers_[id] = Handler{sessionId, std::move(handler)};
+    return id;
+}
+
+void CdpConnection::removeEventHandler(int handlerId)
+{
+    std::lock_guard lock(handlerMutex_);
+    handlers_.erase(handlerId);
+}
+
+void CdpConnection::readLoop()
+{
+    std::string text;
+    for (;;) {
+        const auto status = transport_->receive(text, kPollMs);
+        if (status == PipeTransport::ReadStatus::Closed) break;
+        if (status == PipeTransport::ReadStatus::Message) route(text);
+        expireOverdue();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    failAll(QStringLiteral("the browser quit"));
+}
+
+void CdpConnection::route(const std::string& text)
+{
+    const Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!message.is_object()) return;
+    if (message.contains("id")) deliverReply(message);
+    else if (message.contains("method")) deliverEvent(message);
+}
+
+void CdpConnection::deliverReply(const Json& message)
+{
+    const int id = message["id"].get<int>();
+    Pending entry;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = pending_.find(id);
+        if (it == pending_.end()) return; // timed out before
+        entry = std::move(it->second);
+        pending_.erase(it);
+    }
+    if (auto error = message.find("error"); error != message.end()) {
+        const std::string text = error->value("message", std::string("unknown error"));
+        entry.done(EngineError{failure(entry.method, QString::fromStdString(text))});
+        return;
+    }
+    entry.done(message.value("result", Json::object()));
+}
+
+void CdpConnection::deliverEvent(const Json& message)
+{
+    const std::string method = message["method"].get<std::string>();
+    const std::string sessionId = message.value("sessionId", std::string());
+    static const Json kNoParams = Json::object();
+    const auto paramsIt = message.find("params");
+    const Json& params = paramsIt != message.end() ? *paramsIt : kNoParams;
+
+    if (method == "Inspector.targetCrashed") failSession(sessionId, QStringLiteral("the page crashed"));
+    if (method == "Target.detachedFromTarget")
+        failSession(params.value("sessionId", std::string()), QStringLiteral("the page was closed"));
+
+    std::lock_guard lock(handlerMutex_);
+    std::vector<EventHandler> matching;
+    for (const auto& [id, h] : handlers_)
+        if (h.sessionId == sessionId) matching.push_back(h.handler);
+    for (const auto& handler : matching) handler(method, params);
+}
+
+void CdpConnection::expireOverdue()
+{
+    std::vector<Pending> overdue;
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            if (it->second.deadline <= now) {
+                overdue.push_back(std::move(it->second));
+                it = pending_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& entry : overdue) entry.done(EngineError{timeoutMessage(entry.method, entry.timeout)});
+}
+
+void CdpConnection::failSession(const std::string& sessionId, const QString& reason)
+{
+    std::vector<Pending> failed;
+    {
+        std::lock_guard lock(mutex_);
+        deadSessions_.emplace(sessionId, reason);
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            if (it->second.sessionId == sessionId) {
+                failed.push_back(std::move(it->second));
+                it = pending_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& entry : failed) entry.done(EngineError{failure(entry.method, reason)});
+}
+
+void CdpConnection::failAll(const QString& reason)
+{
+    std::map<int, Pending> failed;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        failed.swap(pending_);
+    }
+    for (auto& [id, entry] : failed) entry.done(EngineError{failure(entry.method, reason)});
+}

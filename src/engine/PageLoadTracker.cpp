@@ -1,0 +1,89 @@
+#include "PageLoadTracker.h"
+
+namespace {
+
+QString qs(const Json& object, const char* key)
+{
+    return QString::fromStdString(object.value(key, std::string()));
+}
+
+} // namespace
+
+std::optional<LoadFailure> PageLoadTracker::failureOf(const std::string& loaderId) const
+{
+    auto it = failed_.find(loaderId);
+    if (it == failed_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<PageLoadTracker::Notice> PageLoadTracker::fail(const std::string& loaderId, LoadFailure failure)
+{
+    if (failed_.count(loaderId)) return {};
+    failed_[loaderId] = failure;
+    loading_ = false;
+    return {Notice{Notice::Kind::Failed, std::move(failure)}};
+}
+
+std::vector<PageLoadTracker::Notice> PageLoadTracker::navigationReplied(const std::string& url, const Json& reply)
+{
+    const std::string errorText = reply.value("errorText", std::string());
+    if (errorText.empty()) return {};
+    const std::string loaderId = reply.value("loaderId", std::string());
+    return fail(loaderId, LoadFailure{LoadFailure::Kind::Provisional, QString::fromStdString(url), QString::fromStdString(errorText)});
+}
+
+std::vector<PageLoadTracker::Notice> PageLoadTracker::handleEvent(const std::string& method, const Json& params)
+{
+    using Kind = Notice::Kind;
+    if (method == "Page.frameStartedLoading") {
+        if (params.value("frameId", std::string()) != mainFrameId_) return {};
+        loading_ = true;
+        return {Notice{Kind::Started, {}}};
+    }
+    if (method == "Page.frameNavigated") {
+        const Json& frame = params["frame"];
+        if (frame.contains("parentId")) return {};
+        committedLoader_ = frame.value("loaderId", std::string());
+        // An error page keeps the address that failed.
+        const QString url = qs(frame, "url");
+        url_ = url.startsWith(QLatin1String("chrome-error:")) ? qs(frame, "unreachableUrl") : url;
+        return {};
+    }
+    if (method == "Page.lifecycleEvent") {
+        if (params.value("frameId", std::string()) != mainFrameId_ || params.value("name", std::string()) != "load") return {};
+        const std::string loaderId = params.value("loaderId", std::string());
+        if (failed_.count(loaderId) || finished_.count(loaderId)) return {}; // the error page of a failed load
+        finished_.insert(loaderId);
+        loading_ = false;
+        return {Notice{Kind::Finished, {}}};
+    }
+    if (method == "Network.requestWillBeSent") {
+        const std::string requestId = params.value("requestId", std::string());
+        const bool mainDocument = params.value("type", std::string()) == "Document" &&
+                                  params.value("frameId", std::string()) == mainFrameId_;
+        requests_[requestId] = Request{params["request"].value("url", std::string()), mainDocument};
+        return {};
+    }
+    if (method == "Network.loadingFinished") {
+        requests_.erase(params.value("requestId", std::string()));
+        return {};
+    }
+    if (method == "Network.loadingFailed") {
+        const std::string requestId = params.value("requestId", std::string());
+        auto it = requests_.find(requestId);
+        const Request request = it != requests_.end() ? it->second : Request{};
+        if (it != requests_.end()) requests_.erase(it);
+        if (params.value("canceled", false)) return {};
+        LoadFailure failure{LoadFailure::Kind::Resource, QString::fromStdString(request.url), qs(params, "errorText")};
+        if (!request.mainDocument) return {Notice{Kind::ResourceFailed, failure}};
+        // For a document the request id is its loader id.
+        failure.kind = requestId == committedLoader_ ? LoadFailure::Kind::AfterCommit : LoadFailure::Kind::Provisional;
+        return fail(requestId, failure);
+    }
+    if (method == "Inspector.targetCrashed") {
+        crashed_ = true;
+        loading_ = false;
+        return {Notice{Kind::Crashed, {}}};
+    }
+    return {};
+}

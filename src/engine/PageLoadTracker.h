@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CdpConnection.h"
+#include "LoadFailure.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The load state of one page, read from its protocol events: which document
+// the main frame shows, whether it is loading, and how each navigation
+// (known by its loader id) ended. Not thread-safe: its owner locks.
+class PageLoadTracker {
+public:
+    // What the owner should announce after an event.
+    struct Notice {
+        enum class Kind { Started, Finished, Failed, ResourceFailed, Crashed } kind;
+        LoadFailure failure;
+    };
+
+    void setMainFrameId(std::string id) { mainFrameId_ = std::move(id); }
+    const std::string& mainFrameId() const { return mainFrameId_; }
+
+    std::vector<Notice> handleEvent(const std::string& method, const Json& params);
+    // The reply of Page.navigate: a failure it names fails that navigation.
+    std::vector<Notice> navigationReplied(const std::string& url, const Json& reply);
+
+    bool isLoading() const { return loading_; }
+    bool isCrashed() const { return crashed_; }
+    const QString& url() const { return url_; }
+    bool hasFinished(const std::string& loaderId) const { return finished_.count(loaderId) != 0; }
+    std::optional<LoadFailure> failureOf(const std::string& loaderId) const;
+
+private:
+    struct Request {
+        std::string url;
+        bool mainDocument = false;
+    };
+
+    std::vector<Notice> fail(const std::string& loaderId, LoadFailure failure);
+
+    std::string mainFrameId_;
+    std::string committedLoader_;
+    QString url_;
+    bool loading_ = false;
+    bool crashed_ = false;
+    std::map<std::string, Request> requests_;
+    std::set<std::string> finished_;
+    std::map<std::string, LoadFailure> failed_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "Result.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+// PNG to and from the model's premultiplied RGBA bitmap. PNG stores straight
+// (unpremultiplied) colour: this is the one place that converts.
+class PngCodec {
+public:
+    static Result<BitmapPtr> decode(const uint8_t* data, std::size_t size);
+    static Result<BitmapPtr> decode(const QByteArray& png)
+    {
+        return decode(reinterpret_cast<const uint8_t*>(png.constData()), std::size_t(png.size()));
+    }
+    static Result<QByteArray> encode(const Bitmap& bitmap);
+};

@@ -1,0 +1,363 @@
+#include "WebView.h"
+
+#include "Assert.h"
+#include "Browser.h"
+#include "ConsoleLog.h"
+#include "PngCodec.h"
+#include "Resources.h"
+#include "UserAgent.h"
+
+#include <QByteArray>
+
+#include <cmath>
+
+namespace {
+
+const char* const kEngineObject = "__ts_RxN4H_engine";
+const char* const kConsoleBinding = "__ts_RxN4H_console";
+// Chromium leaves parts of very tall captures transparent; taller rectangles
+// are rendered in tiles of at most this many device pixels.
+constexpr double kMaxTileDevicePixels = 8192;
+
+// Text of a console call's arguments, joined by blanks.
+QString consoleText(const Json& args)
+{
+    QStringList parts;
+    for (const Json& arg : args) {
+        if (auto v = arg.find("value"); v != arg.end())
+            parts << (v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString::fromStdString(v->dump()));
+        else if (arg.contains("unserializableValue"))
+            parts << QString::fromStdString(arg["unserializableValue"].get<std::string>());
+        else
+            parts << QString::fromStdString(arg.value("description", arg.value("type", std::string())));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString WebView::engineObjectName()
+{
+    return QLatin1String(kEngineObject);
+}
+
+Result<std::unique_ptr<WebView>> WebView::create(Browser& browser)
+{
+    CdpConnection& connection = browser.connection();
+    const auto timeout = browser.commandTimeout();
+    auto target = connection.call("Target.createTarget", {{"url", "about:blank"}}, "", timeout);
+    if (!target) return target.error();
+    const std::string targetId = target->value("targetId", std::string());
+    auto attached = connection.call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "", timeout);
+    if (!attached) {
+        connection.call("Target.closeTarget", {{"targetId", targetId}}, "", timeout);
+        return attached.error();
+    }
+    std::unique_ptr<WebView> view(new WebView(browser, targetId, attached->value("sessionId", std::string())));
+    if (Status ready = view->setUp(); !ready) return ready.error();
+    return view;
+}
+
+WebView::WebView(Browser& browser, const std::string& targetId, const std::string& sessionId)
+    : browser_(browser),
+      targetId_(targetId),
+      session_(std::make_unique<CdpSession>(browser.connection(), sessionId, browser.commandTimeout()))
+{
+    qRegisterMetaType<LoadFailure>();
+    pageHandler_ = session_->addEventHandler([this](const std::string& m, const Json& p) { handleEvent(m, p); });
+    targetHandler_ = browser.connection().addEventHandler("", [this](const std::string& m, const Json& p) { handleTargetEvent(m, p); });
+}
+
+WebView::~WebView()
+{
+    session_->removeEventHandler(pageHandler_);
+    browser_.connection().removeEventHandler(targetHandler_);
+    browser_.connection().call("Target.closeTarget", {{"targetId", targetId_}}, "", std::chrono::seconds(5));
+}
+
+Status WebView::setUp()
+{
+    auto tree = session_->call("Page.getFrameTree");
+    if (!tree) return tree.error();
+    {
+        std::lock_guard lock(stateMutex_);
+        tracker_.setMainFrameId((*tree)["frameTree"]["frame"].value("id", std::string()));
+    }
+    userAgent_ = browser_.userAgent() + QLatin1Char(' ') + applicationNameForUserAgent(browser_.userAgent());
+    const Json noBuffers = {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}};
+    const std::pair<const char*, Json> steps[] = {
+        {"Page.enable", Json::object()},
+        {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
+        {"Runtime.enable", Json::object()},
+        {"Network.enable", noBuffers},
+        {"Runtime.addBinding", {{"name", kConsoleBinding}}},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", Resources::text(QStringLiteral("render_guard"), QStringLiteral("js")).toStdString()}}},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", Resources::text(QStringLiteral("dom_additions"), QStringLiteral("js")).toStdString()}}},
+        {"Emulation.setUserAgentOverride", {{"userAgent", userAgent_.toStdString()}}},
+    };
+    for (const auto& [method, params] : steps)
+        if (auto r = session_->call(method, params); !r) return r.error();
+    return setFrameSize(bounds_);
+}
+
+// --- Events ---------------------------------------------------------------
+
+void WebView::handleEvent(const std::string& method, const Json& params)
+{
+    if (method == "Runtime.consoleAPICalled") {
+        forwardConsole(params);
+        return;
+    }
+    if (method == "Runtime.bindingCalled") {
+        if (params.value("name", std::string()) != kConsoleBinding) return;
+        const Json payload = Json::parse(params.value("payload", std::string()), nullptr, false);
+        if (payload.is_object())
+            ConsoleLog::message(QString::fromStdString(payload.value("level", std::string())),
+                                QString::fromStdString(payload.value("message", std::string())));
+        return;
+    }
+    std::vector<PageLoadTracker::Notice> notices;
+    {
+        std::lock_guard lock(stateMutex_);
+        notices = tracker_.handleEvent(method, params);
+    }
+    if (!notices.empty()) {
+        stateChanged_.notify_all();
+        announce(notices);
+    }
+}
+
+void WebView::handleTargetEvent(const std::string& method, const Json& params)
+{
+    if (method != "Target.targetInfoChanged") return;
+    const Json& info = params["targetInfo"];
+    if (info.value("targetId", std::string()) != targetId_) return;
+    const QString title = QString::fromStdString(info.value("title", std::string()));
+    {
+        std::lock_guard lock(stateMutex_);
+        if (title == title_) return;
+        title_ = title;
+    }
+    emit titleChanged(title);
+}
+
+void WebView::announce(const std::vector<PageLoadTracker::Notice>& notices)
+{
+    using Kind = PageLoadTracker::Notice::Kind;
+    for (const auto& notice : notices) {
+        switch (notice.kind) {
+        case Kind::Started: emit loadStarted(); break;
+        case Kind::Finished: emit loadFinished(); break;
+        case Kind::Failed: emit loadFailed(notice.failure); break;
+        case Kind::ResourceFailed: emit resourceLoadFailed(notice.failure); break;
+        case Kind::Crashed: emit crashed(); break;
+        }
+    }
+}
+
+void WebView::forwardConsole(const Json& params)
+{
+    const std::string type = params.value("type", std::string());
+    ConsoleLog::message(QString::fromStdString(type), consoleText(params.value("args", Json::array())));
+}
+
+// --- Loading --------------------------------------------------------------
+
+void WebView::setMainFrameURL(const QUrl& url)
+{
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    session_->sendAsync("Page.navigate", {{"url", address}}, [this, address](Result<Json> reply) {
+        if (!reply) return; // the page crashed or the browser quit: already announced
+        std::vector<PageLoadTracker::Notice> notices;
+        {
+            std::lock_guard lock(stateMutex_);
+            notices = tracker_.navigationReplied(address, *reply);
+        }
+        stateChanged_.notify_all();
+        announce(notices);
+    });
+}
+
+Status WebView::loadAndWait(const QUrl& url, std::chrono::milliseconds bound)
+{
+    std::lock_guard pageLock(pageMutex_);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    auto reply = session_->call("Page.navigate", {{"url", address}}, bound);
+    if (!reply) return reply.error();
+    std::vector<PageLoadTracker::Notice> notices;
+    {
+        std::lock_guard lock(stateMutex_);
+        notices = tracker_.navigationReplied(address, *reply);
+    }
+    announce(notices);
+    const std::string loaderId = reply->value("loaderId", std::string());
+    if (loaderId.empty()) return {}; // a jump within the document
+
+    std::unique_lock lock(stateMutex_);
+    const auto outcome = [&] { return tracker_.hasFinished(loaderId) || tracker_.failureOf(loaderId) || tracker_.isCrashed(); };
+    if (!stateChanged_.wait_until(lock, deadline, outcome))
+        return EngineError{QStringLiteral("%1 did not finish loading within %2 s").arg(url.toString()).arg(bound.count() / 1000.0)};
+    if (auto failure = tracker_.failureOf(loaderId)) return EngineError{failure->errorText};
+    if (tracker_.isCrashed()) return EngineError{QStringLiteral("the page crashed while loading %1").arg(url.toString())};
+    return {};
+}
+
+QUrl WebView::mainFrameURL() const
+{
+    std::lock_guard lock(stateMutex_);
+    return QUrl(tracker_.url());
+}
+
+bool WebView::isLoading() const
+{
+    std::lock_guard lock(stateMutex_);
+    return tracker_.isLoading();
+}
+
+Result<QString> WebView::mainFrameTitle()
+{
+    auto title = evaluateWebScript(QStringLiteral("document.title"));
+    if (!title) return title.error();
+    return title->toString();
+}
+
+// --- Scripts --------------------------------------------------------------
+
+Result<ScriptValue> WebView::evaluateWebScript(const QString& script)
+{
+    std::lock_guard pageLock(pageMutex_);
+    auto reply = session_->call("Runtime.evaluate", {{"expression", script.toStdString()}, {"returnByValue", true}});
+    if (!reply) return reply.error();
+    ScriptValue result;
+    if (auto details = reply->find("exceptionDetails"); details != reply->end()) {
+        result.kind = ScriptValue::Kind::Exception;
+        const Json& exception = details->value("exception", Json::object());
+        result.exception = QString::fromStdString(exception.value("description", details->value("text", std::string())));
+        return result;
+    }
+    const Json& object = (*reply)["result"];
+    if (object.value("type", std::string()) == "undefined") return result;
+    result.kind = ScriptValue::Kind::Value;
+    if (auto v = object.find("value"); v != object.end()) result.value = *v;
+    else if (auto u = object.find("unserializableValue"); u != object.end()) result.value = *u;
+    return result;
+}
+
+Status WebView::loadJSLibraries(const QStringList& names)
+{
+    for (const QString& name : names) {
+        auto result = evaluateWebScript(Resources::text(name, QStringLiteral("js")));
+        if (!result) return result.error();
+    }
+    return {};
+}
+
+Status WebView::installConsoleLog()
+{
+    return loadJSLibraries({QStringLiteral("console_log")});
+}
+
+// --- Viewport and rendering -----------------------------------------------
+
+Status WebView::setFrameSize(Size size)
+{
+    std::lock_guard pageLock(pageMutex_);
+    const int width = int(size.width), height = int(size.height);
+    auto r = session_->call("Emulation.setDeviceMetricsOverride",
+                            {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    if (!r) return r.error();
+    bounds_ = Size{double(width), double(height)};
+    return {};
+}
+
+Size WebView::bounds() const
+{
+    return bounds_;
+}
+
+Result<Size> WebView::documentSize()
+{
+    auto metrics = session_->call("Page.getLayoutMetrics");
+    if (!metrics) return metrics.error();
+    const Json& content = (*metrics)["cssContentSize"];
+    return Size{std::max(bounds_.width, content.value("width", 0.0)), std::max(bounds_.height, content.value("height", 0.0))};
+}
+
+Status WebView::disableScrollbars()
+{
+    auto r = evaluateWebScript(QStringLiteral("window.%1.disableScrollbars(document)").arg(engineObjectName()));
+    if (!r) return r.error();
+    if (r->isException()) return EngineError{QStringLiteral("scroll bars could not be removed: %1").arg(r->exception)};
+    return {};
+}
+
+Status WebView::disableScrollingForFrame()
+{
+    std::lock_guard pageLock(pageMutex_);
+    if (scrollbarsHidden_) return {};
+    auto r = session_->call("Emulation.setScrollbarsHidden", {{"hidden", true}});
+    if (!r) return r.error();
+    scrollbarsHidden_ = true;
+    return {};
+}
+
+Status WebView::setBackground(bool withBackground)
+{
+    if (background_ == int(withBackground)) return {};
+    Json params = Json::object();
+    if (!withBackground) params["color"] = {{"r", 0}, {"g", 0}, {"b", 0}, {"a", 0}};
+    auto r = session_->call("Emulation.setDefaultBackgroundColorOverride", params);
+    if (!r) return r.error();
+    background_ = int(withBackground);
+    return {};
+}
+
+Result<BitmapPtr> WebView::captureTile(const Rect& rect, double scale, bool beyondViewport)
+{
+    const Json clip = {{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}, {"scale", scale}};
+    auto reply = session_->call("Page.captureScreenshot", {{"format", "png"},
+                                                           {"clip", clip},
+                                                           {"fromSurface", true},
+                                                           {"captureBeyondViewport", beyondViewport},
+                                                           {"optimizeForSpeed", true}});
+    if (!reply) return reply.error();
+    const auto data = reply->find("data");
+    if (data == reply->end() || !data->is_string()) return EngineError{QStringLiteral("Page.captureScreenshot gave no image")};
+    const std::string& base64 = data->get_ref<const std::string&>();
+    const QByteArray png = QByteArray::fromBase64(QByteArray::fromRawData(base64.data(), qsizetype(base64.size())));
+    return PngCodec::decode(png);
+}
+
+Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, double scale)
+{
+    TS_REQUIRE(scale > 0);
+    std::lock_guard pageLock(pageMutex_);
+    BitmapPtr image = Bitmap::bitmapRGBAWithSize({rect.width * scale, rect.height * scale});
+    if (!image->bitmapData()) return image;
+    if (Status s = setBackground(withBackground); !s) return s.error();
+    if (Status s = disableScrollingForFrame(); !s) return s.error();
+
+    auto begin = evaluateWebScript(QStringLiteral("window.%1.beginRender(%2, %3, %4, %5)")
+                                       .arg(engineObjectName())
+                                       .arg(rect.x).arg(rect.y).arg(rect.width).arg(rect.height));
+    if (!begin) return begin.error();
+    // A page without the guard (an error page) is rendered beyond its viewport unguarded.
+    const bool beyond = !begin->isValue() || begin->value != false;
+
+    const double tileHeight = std::max(1.0, std::floor(kMaxTileDevicePixels / scale));
+    Result<BitmapPtr> outcome = image;
+    for (double top = 0; top < rect.height; top += tileHeight) {
+        const Rect tile{rect.x, rect.y + top, rect.width, std::min(tileHeight, rect.height - top)};
+        auto part = captureTile(tile, scale, beyond);
+        if (!part) {
+            outcome = part.error();
+            break;
+        }
+        image->drawCopy(**part, Point{0, std::round(top * scale)});
+    }
+    if (beyond && begin->isValue())
+        session_->sendAsync("Runtime.evaluate", {{"expression", QStringLiteral("window.%1.endRender()").arg(engineObjectName()).toStdString()}},
+                            [](Result<Json>) {});
+    return outcome;
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "CdpSession.h"
+#include "Geometry.h"
+#include "LoadFailure.h"
+#include "PageLoadTracker.h"
+#include "Result.h"
+#include "ScriptValue.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class Browser;
+
+// One page of the browser: the system's web view. Loads a document into its
+// main frame, evaluates scripts in it, and renders rectangles of it into
+// premultiplied RGBA bitmaps.
+//
+// Blocking calls (loading with a bound, scripts, rendering) may come from any
+// one thread at a time, never from a slot running on the protocol's reader
+// thread. Signals are emitted on the reader thread; connect with
+// Qt::QueuedConnection (the default across threads) to get them on the main
+// thread. Destroy every web view before its Browser.
+class WebView : public QObject {
+    Q_OBJECT
+
+public:
+    // Makes a fresh page in `browser` with a 1024 x 768 viewport.
+    static Result<std::unique_ptr<WebView>> create(Browser& browser);
+    ~WebView() override;
+
+    // --- Loading ---------------------------------------------------------
+    // Starts loading the URL (file, http, https) in the main frame and
+    // returns without waiting; the outcome arrives as loadFinished or loadFailed.
+    void setMainFrameURL(const QUrl& url);
+    // Loads the URL and waits until it finished or failed, at most `bound`.
+    // An HTTP error page (404) is a loaded page, not a failure.
+    Status loadAndWait(const QUrl& url, std::chrono::milliseconds bound);
+    // The address the main frame shows (the failed one after a load error).
+    QUrl mainFrameURL() const;
+    Result<QString> mainFrameTitle();
+    bool isLoading() const;
+
+    // --- Scripts ---------------------------------------------------------
+    // Evaluates `script` in the main frame's window.
+    Result<ScriptValue> evaluateWebScript(const QString& script);
+    // Evaluates each resource <name>.js in order. A missing resource throws
+    // (see Resources::text).
+    Status loadJSLibraries(const QStringList& names);
+    Status loadjQuery() { return loadJSLibraries({QStringLiteral("jquery")}); }
+    // Replaces the page's console by the bridge to the application log
+    // (ConsoleLog): log silent, info and error logged.
+    Status installConsoleLog();
+    // Name of the page-side helper object (style operations, scroll bars,
+    // render guard): window[engineObjectName()].addStyle(element, css) etc.
+    static QString engineObjectName();
+
+    // --- Viewport and rendering ------------------------------------------
+    // The layout viewport (window size) in CSS pixels.
+    Status setFrameSize(Size size);
+    Size bounds() const;
+    // The size of the whole document in CSS pixels (at least the viewport).
+    Result<Size> documentSize();
+    // Rewrites the overflow of every element whose computed overflow is
+    // "scroll": the body gets "visible", every other element "hidden".
+    Status disableScrollbars();
+    // No frame of the page shows scroll bars (scrolling by script remains).
+    Status disableScrollingForFrame();
+    // Renders the rectangle (document coordinates in CSS pixels, y = 0 the
+    // top of the page) into a bitmap of (width x scale) by (height x scale)
+    // pixels. Without background, what the page does not paint stays
+    // transparent. Parts beyond the viewport are rendered too, without the
+    // page noticing (no resize, scroll or media query events).
+    Result<BitmapPtr> imageForRect(const Rect& rect, bool withBackground, double scale);
+
+    // The user agent the page sends: the browser's own and the application name.
+    const QString& userAgent() const { return userAgent_; }
+    CdpSession& session() { return *session_; }
+
+signals:
+    void loadStarted();
+    void loadFinished();
+    void loadFailed(const LoadFailure& failure);
+    void resourceLoadFailed(const LoadFailure& failure);
+    void titleChanged(const QString& title);
+    void crashed();
+
+private:
+    WebView(Browser& browser, const std::string& targetId, const std::string& sessionId);
+
+    Status setUp();
+    void handleEvent(const std::string& method, const Json& params);
+    void handleTargetEvent(const std::string& method, const Json& params);
+    void announce(const std::vector<PageLoadTracker::Notice>& notices);
+    void forwardConsole(const Json& params);
+    Status setBackground(bool withBackground);
+    Result<BitmapPtr> captureTile(const Rect& rect, double scale, bool beyondViewport);
+
+    Browser& browser_;
+    std::string targetId_;
+    std::unique_ptr<CdpSession> session_;
+    int pageHandler_ = 0;
+    int targetHandler_ = 0;
+    QString userAgent_;
+
+    mutable std::mutex stateMutex_;
+    std::condition_variable stateChanged_;
+    PageLoadTracker tracker_;
+    QString title_;
+
+    // One page change or render at a time.
+    std::recursive_mutex pageMutex_;
+    Size bounds_{1024, 768};
+    int background_ = -1; // unknown, 0 transparent, 1 the page's default
+    bool scrollbarsHidden_ = false;
+};

@@ -1,0 +1,39 @@
+#include "DocumentFile.h"
+#include "TestDocuments.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(DocumentFile, ReplacesTheFileAsAWhole)
+{
+    const QString path = keptPath(QStringLiteral("document-file"));
+    ASSERT_FALSE(DocumentFile::save("first version", path));
+    ASSERT_FALSE(DocumentFile::save("second", path));
+    EXPECT_EQ(contents(path), "second");
+    const QStringList leftovers = QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + QStringLiteral(".*")});
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
+}
+
+// A folder that does not exist: the message names the file, nothing is made.
+TEST(DocumentFile, FailureIsAMessageNamingTheFile)
+{
+    const QString path = keptPath(QStringLiteral("no-such-folder/x"));
+    QDir(QFileInfo(path).absolutePath()).removeRecursively();
+    const std::optional<QString> error = DocumentFile::save("bytes", path);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(path)) << error->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+#include "Assert.h"
+#include "ByteComparison.h"
+#include "PsdAdditionalLayerInformation.h"
+#include "PsdFileFormat.h"
+#include "PsdParser.h"
+#include "TestDocuments.h"
+#include "TypeToolInfo.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The smallest document: one opaque 2 x 1 leaf named A. The unicode name
+// block makes its record 18 bytes longer than the name field alone would.
+TEST(PsdFileFormat, TwoByOneDocumentHasExactBytes)
+{
+    TSImage root({2, 1});
+    BitmapPtr bitmap = solidBitmap(2, 1, {10, 20, 30, 255});
+    uint8_t* second = bitmap->bitmapData() + 4;
+    second[0] = 40, second[1] = 50, second[2] = 60;
+    root.addLayer(bitmap, QStringLiteral("A"), {0, 0});
+
+    const QByteArray expected = hexBytes(
+        "38 42 50 53  00 01  00 00 00 00 00 00  00 04  00 00 00 01  00 00 00 02  00 08  00 03"
+        "00 00 00 00  00 00 00 00"
+        "00 00 00 72  00 00 00 6A  FF FF"                   // T = 104: 114, 106, one record
+        "00 00 00 00  00 00 00 00  00 00 00 01  00 00 00 02" // top, left, bottom, right
+        "00 04  FF FF 00 00 00 04  00 00 00 00 00 04  00 01 00 00 00 04  00 02 00 00 00 04"
+        "38 42 49 4D 6E 6F 72 6D  FF 00 00 00"              // 8BIMnorm, opacity, clipping, flags, filler
+        "00 00 00 1E  00 00 00 00  00 00 00 00"              // extra data 30, no mask, no ranges
+        "01 41 00 00"                                        // name field
+        "38 42 49 4D 6C 75 6E 69 00 00 00 06 00 00 00 01 00 41" // luni "A"
+        "00 00 FF FF  00 00 0A 28  00 00 14 32  00 00 1E 3C"  // alpha, red, green, blue
+        "00 00 00 00  00 00"                                 // global mask, merged compression
+        "0A 28  14 32  1E 3C  FF FF");                       // merged red, green, blue, alpha
+    const QByteArray bytes = writeAndKeep(root, QStringLiteral("two-by-one"));
+    EXPECT_EQ(bytes.size(), 162);
+    EXPECT_TRUE(sameBytes(bytes, expected));
+}
+
+TEST(PsdFileFormat, EmptyDocumentGetsOneBlankLeaf)
+{
+    TSImage root({3, 2});
+    root.addLayer(solidBitmap(2, 2, {0, 0, 0, 0}), QStringLiteral("invisible"), {0, 0}); // pruned: no pixels
+    root.mutableChildren().back()->setImage(nullptr);
+    const ParsedPsd psd = parsePsd(writeAndKeep(root, QStringLiteral("empty")));
+    ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();
+    EXPECT_EQ(psd.layerCount, -1);
+    ASSERT_EQ(psd.records.size(), 1u);
+    const ParsedRecord& r = psd.records[0];
+    EXPECT_EQ((std::array{r.top, r.left, r.bottom, r.right}), (std::array{0, 0, 2, 3}));
+    EXPECT_TRUE(sameBytes(r.nameField, hexBytes("00 00 00 00")));
+    EXPECT_TRUE(sameBytes(r.block("luni"), hexBytes("00 00 00 00")));
+    EXPECT_EQ(r.opacity, 255);
+    EXPECT_EQ(r.flags, 0);
+    for (const QByteArray& channel : r.channelData) EXPECT_TRUE(sameBytes(channel, QByteArray(8, '\0')));
+    EXPECT_TRUE(sameBytes(psd.mergedImage, QByteArray(24, '\xFF')));
+    EXPECT_EQ(root.children()->size(), 1u);
+}
+
+TEST(PsdFileFormat, GroupBecomesDividerBelowAndFolderAbove)
+{
+    TSImage root({4, 4});
+    GroupPtr group = root.addGroup(QStringLiteral("G"));
+    group->setOpacity(0.5f);
+    group->setAdditionalLayerInformation({QByteArray("stale")});
+    group->addLayer(solidBitmap(1, 1, {1, 2, 3, 255}), QStringLiteral("a"), {0, 0});
+    group->addLayer(solidBitmap(2, 1, {4, 5, 6, 255}), QStringLiteral("b"), {1, 1});
+
+    const ParsedPsd psd = parsePsd(writeAndKeep(root, QStringLiteral("one-group")));
+    ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();
+    EXPECT_EQ(psd.layerCount, -4);
+    ASSERT_EQ(psd.records.size(), 4u);
+    const QStringList names{psd.records[0].unicodeName(), psd.records[1].unicodeName(), psd.records[2].unicodeName(),
+                            psd.records[3].unicodeName()};
+    EXPECT_EQ(names, (QStringList{"G", "a", "b", "G"}));
+    for (const ParsedRecord* folder : {&psd.records[0], &psd.records[3]}) {
+        EXPECT_EQ(folder->opacity, 127);
+        EXPECT_EQ(folder->flags, 0x18);
+        EXPECT_EQ((std::array{folder->top, folder->left, folder->bottom, folder->right}), (std::array{0, 0, 0, 0}));
+        for (const QByteArray& channel : folder->channelData) EXPECT_TRUE(sameBytes(channel, hexBytes("00 00")));
+        EXPECT_EQ(folder->blocks.size(), 2u); // luni, lsct
+    }
+    EXPECT_TRUE(sameBytes(psd.records[0].block("lsct"), hexBytes("00 00 00 03")));
+    EXPECT_TRUE(sameBytes(psd.records[3].block("lsct"), hexBytes("00 00 00 02 38 42 49 4D 70 61 73 73")));
+    EXPECT_EQ(psd.records[2].left, 1);
+    EXPECT_EQ(psd.records[2].right, 3);
+    ASSERT_EQ(group->additionalLayerInformation().size(), 1u);
+    EXPECT_EQ(layerInfoBytes(group->additionalLayerInformation()[0]), PsdAdditionalLayerInformation::endGroup());
+}
+
+struct NameCase {
+    const char* name;
+    QString layerName;
+    const char* nameFieldStart; // the first bytes of the name field
+    int fieldSize;
+    QString nameAfterWriting;
+};
+
+class PsdLayerNames : public ::testing::TestWithParam<NameCase> {};
+
+// The length byte counts the Mac OS Roman bytes that follow; the unicode block
+// carries the name itself.
+TEST_P(PsdLayerNames, NameFieldCountsItsBytesAndUnicodeBlockKeepsTheName)
+{
+    const NameCase& c = GetParam();
+    TSImage root({1, 1});
+    LayerPtr leaf = root.addLayer(solidBitmap(1, 1, {0, 0, 0, 255}), c.layerName, {0, 0});
+    const ParsedPsd psd = parsePsd(writeAndKeep(root, QStringLiteral("name-") + QLatin1String(c.name)));
+    ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();
+    const ParsedRecord& r = psd.records.at(0);
+    EXPECT_TRUE(sameBytes(r.nameField.left(qsizetype(strlen(c.nameFieldStart) + 1) / 3), hexBytes(c.nameFieldStart)));
+    EXPECT_EQ(r.nameField.size(), c.fieldSize);
+    EXPECT_EQ(uint8_t(r.nameField[0]), r.name.size());
+    EXPECT_EQ(leaf->name(), c.nameAfterWriting);
+    EXPECT_EQ(r.unicodeName(), c.nameAfterWriting);
+}
+
+const QString longName = QString(250, QLatin1Char('x'));
+const QString manyEmoji = QStringLiteral("\U0001F600").repeated(150);
+
+const NameCase nameCases[] = {
+    {"Null", QString(), "00 00 00 00", 4, QString()},
+    {"FourLetters", QStringLiteral("Logo"), "04 4C 6F 67 6F 00 00 00", 8, QStringLiteral("Logo")},
+    {"Accents", QStringLiteral("Caf\u00E9 \u2713"), "06 43 61 66 8E 20 3F 00", 8, QStringLiteral("Caf\u00E9 \u2713")},
+    {"German", QStringLiteral("Gr\u00FC\u00DFe"), "05 47 72 9F A7 65 00 00", 8, QStringLiteral("Gr\u00FC\u00DFe")},
+    {"Emoji", QStringLiteral("\U0001F600 smile"), "07 3F 20 73 6D 69 6C 65", 8, QStringLiteral("\U0001F600 smile")},
+    {"Long", longName, "C8 78 78 78", 204, longName.left(200)},
+    {"ManyEmoji", manyEmoji, "64 3F 3F 3F", 104, manyEmoji.left(200)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PsdLayerNames, ::testing::ValuesIn(nameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RecordCase {
+    const char* name;
+    Point position;
+    int width, height;
+    float opacity;
+    std::array<int32_t, 4> rect; // top, left, bottom, right
+    uint8_t opacityByte;
+};
+
+class PsdLayerRecords : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(PsdLayerRecords, RectangleMatchesBitmapAndOpacityIsScaled)
+{
+    const RecordCase& c = GetParam();
+    TSImage root({20, 20});
+    LayerPtr leaf = root.addLayer(solidBitmap(c.width, c.height, {9, 9, 9, 255}), QStringLiteral("L"), c.position);
+    leaf->setOpacity(c.opacity);
+    const ParsedPsd psd = parsePsd(writeAndKeep(root, QStringLiteral("record-") + QLatin1String(c.name)));
+    ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();
+    const ParsedRecord& r = psd.records.at(0);
+    EXPECT_EQ((std::array{r.top, r.left, r.bottom, r.right}), c.rect);
+    EXPECT_EQ(r.opacity, c.opacityByte);
+    for (const auto& [id, length] : r.channels) EXPECT_EQ(length, uint32_t(c.width * c.height + 2));
+}
+
+const RecordCase recordCases[] = {
+    {"Placed", {4, 7}, 3, 2, 1.0f, {7, 4, 9, 7}, 255},
+    {"NegativeFraction", {-12.7, 0}, 3, 1, 0.25f, {0, -12, 1, -9}, 63},
+    // Right follows from the width, so the rectangle and channels agree.
+    {"FractionTowardZero", {-0.5, 2.5}, 3, 2, 0.5f, {2, 0, 4, 3}, 127},
+    {"Transparent", {0, 0}, 1, 1, 0.0f, {0, 0, 1, 1}, 0},
+    {"OpacityAboveOne", {0, 0}, 1, 1, 1.5f, {0, 0, 1, 1}, 255},
+    {"OpacityBelowZero", {0, 0}, 1, 1, -1.0f, {0, 0, 1, 1}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PsdLayerRecords, ::testing::ValuesIn(recordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every (colour, alpha) pair goes through the planes: alpha unchanged, colour
+// divided by a / 255.0 in doubles and truncated, 0 under alpha 0.
+TEST(PsdFileFormat, PlanesUnpremultiplyExactlyAsDoubleDivision)
+{
+    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({256, 256});
+    for (int a = 0; a < 256; ++a) {
+        uint8_t* p = bitmap->row(a);
+        for (int c = 0; c < 256; ++c, p += 4) {
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(255 - c);
+            p[2] = uint8_t(c / 2);
+            p[3] = uint8_t(a);
+        }
+    }
+    QByteArray out(4, 'h');
+    PsdFileFormat::appendImage(bitmap.get(), out, 2, true);
+    ASSERT_EQ(out.size(), 4 + 4 * (65536 + 2));
+    const auto expected = [](int c, int a) {
+        if (a == 0) return 0;
+        const double q = a / 255.0;
+        const double v = c / q;
+        return v >= 255.0 ? 255 : int(v);
+    };
+    const std::vector<uint8_t> bytes(out.begin(), out.end());
+    const auto plane = [&](int p) { return bytes.data() + 4 + p * (65536 + 2); };
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(plane(p)[0] | plane(p)[1], 0);
+    int mismatches = 0;
+    for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 256; ++c) {
+            const int i = 2 + a * 256 + c;
+            mismatches += plane(0)[i] != a;
+            mismatches += plane(1)[i] != expected(c, a);
+            mismatches += plane(2)[i] != expected(255 - c, a);
+            mismatches += plane(3)[i] != expected(c / 2, a);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(plane(1)[2 + 33 * 256 + 33], 254);
+    EXPECT_EQ(plane(1)[2 + 34 * 256 + 34], 255);
+    EXPECT_EQ(plane(1)[2 + 255 * 256 + 255], 255);
+    EXPECT_EQ(plane(1)[2 + 0 * 256 + 200], 0);
+}
+
+TEST(PsdFileFormat, PlanesWithoutSwizzleAreRedGreenBlueAlpha)
+{
+    BitmapPtr bitmap = solidBitmap(1, 1, {1, 2, 3, 255});
+    QByteArray out;
+    PsdFileFormat::appendImage(bitmap.get(), out, 0, false);
+    EXPECT_TRUE(sameBytes(out, hexBytes("01 02 03 FF")));
+    out.clear();
+    PsdFileFormat::appendImage(bitmap.get(), out, 1, true);
+    EXPECT_TRUE(sameBytes(out, hexBytes("00 FF 00 01 00 02 00 03")));
+}
+
+TEST(PsdFileFormat, TextBlockFollowsTheUnicodeNameAndCountsInExtraLength)
+{
+    TSImage root({10, 10});
+    LayerPtr leaf = root.addLayer(solidBitmap(2, 2, {0, 0, 0, 255}), QStringLiteral("Text"), {1, 1});
+    auto info = std::make_shared<TypeToolInfo>();
+    info->setText(QStringLiteral("Hi"));
+    leaf->additionalLayerInformation().emplace_back(std::in_place_type<std::shared_ptr<const LayerInfoSource>>, info);
+    const ParsedPsd psd = parsePsd(writeAndKeep(root, QStringLiteral("text-block")));
+    ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();
+    const ParsedRecord& r = psd.records.at(0);
+    ASSERT_EQ(r.blocks.size(), 2u);
+    EXPECT_EQ(r.blocks[0].first, "luni");
+    EXPECT_EQ(r.blocks[1].first, "TySh");
+    EXPECT_TRUE(sameBytes(r.blocks[1].second, info->data().mid(12)));
+}
+
+// The layer count is a signed 16-bit field; one more layer than it holds is
+// refused with a message, and nothing is appended.
+TEST(PsdFileFormat, LayerCountBeyondTheFieldIsAnError)
+{
+    for (const int leaves : {32767, 32768}) {
+        SCOPED_TRACE(leaves);
+        TSImage root({1, 1});
+        for (int i = 0; i < leaves; ++i) root.addLayer(solidBitmap(1, 1, {0, 0, 0, 255}), QString(), {0, 0});
+        QByteArray out("keep");
+        const std::optional<QString> error = PsdFileFormat::write(root, out);
+        if (leaves == 32767) {
+            EXPECT_FALSE(error);
+            EXPECT_EQ(u16At(out, 4 + 42), 0x8001);
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->contains(QStringLiteral("32768"))) << error->toStdString();
+            EXPECT_EQ(out, "keep");
+        }
+    }
+}
+
+TEST(PsdFileFormat, MissingBitmapIsAnInternalInconsistency)
+{
+    QByteArray out;
+    try {
+        PsdFileFormat::appendImage(nullptr, out, 2, true);
+        FAIL() << "no exception";
+    } catch (const InternalInconsistency& e) {
+        EXPECT_STREQ(e.what(), "Invalid parameter not satisfying: image");
+    }
+}
+
+TEST(PsdFileFormat, ChannelSize)
+{
+    EXPECT_EQ(PsdFileFormat::channelSizeFor(nullptr), 2);
+    EXPECT_EQ(PsdFileFormat::channelSizeFor(solidBitmap(3, 2, {}).get()), 8);
+}
+
+} // namespace

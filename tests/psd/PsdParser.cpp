@@ -1,0 +1,140 @@
+#include "PsdParser.h"
+
+#include "ByteComparison.h"
+
+namespace {
+
+struct Reader {
+    const QByteArray& bytes;
+    qsizetype at = 0;
+    QString error;
+
+    bool need(qsizetype n, const char* what)
+    {
+        if (!error.isEmpty()) return false;
+        if (at + n > bytes.size()) {
+            error = QStringLiteral("%1 runs past the end at offset %2").arg(QLatin1String(what)).arg(at);
+            return false;
+        }
+        return true;
+    }
+    uint8_t u8() { return need(1, "byte") ? uint8_t(bytes[at++]) : 0; }
+    uint16_t u16()
+    {
+        if (!need(2, "u16")) return 0;
+        at += 2;
+        return u16At(bytes, at - 2);
+    }
+    uint32_t u32()
+    {
+        if (!need(4, "u32")) return 0;
+        at += 4;
+        return u32At(bytes, at - 4);
+    }
+    QByteArray take(qsizetype n, const char* what)
+    {
+        if (!need(n, what)) return {};
+        at += n;
+        return bytes.mid(at - n, n);
+    }
+    void expect(bool condition, const QString& message)
+    {
+        if (error.isEmpty() && !condition) error = message;
+    }
+};
+
+void parseBlocks(Reader& r, qsizetype end, ParsedRecord& record)
+{
+    while (r.error.isEmpty() && r.at < end) {
+        r.expect(r.take(4, "block signature") == "8BIM", QStringLiteral("block without 8BIM at %1").arg(r.at));
+        const QByteArray key = r.take(4, "block key");
+        const uint32_t length = r.u32();
+        record.blocks.emplace_back(key, r.take(length, "block data"));
+    }
+    r.expect(r.at == end, QStringLiteral("blocks overrun the extra data at %1").arg(r.at));
+}
+
+ParsedRecord parseRecord(Reader& r)
+{
+    ParsedRecord record;
+    record.top = int32_t(r.u32());
+    record.left = int32_t(r.u32());
+    record.bottom = int32_t(r.u32());
+    record.right = int32_t(r.u32());
+    const uint16_t channelCount = r.u16();
+    for (int i = 0; i < channelCount && r.error.isEmpty(); ++i) {
+        const auto id = int16_t(r.u16());
+        record.channels.emplace_back(id, r.u32());
+    }
+    record.blendSignature = r.take(4, "blend signature");
+    record.blendKey = r.take(4, "blend key");
+    record.opacity = r.u8();
+    record.clipping = r.u8();
+    record.flags = r.u8();
+    r.u8();
+    const uint32_t extraLength = r.u32();
+    const qsizetype extraEnd = r.at + extraLength;
+    r.expect(r.u32() == 0, QStringLiteral("layer mask data"));
+    r.expect(r.u32() == 0, QStringLiteral("blending ranges"));
+    const qsizetype nameStart = r.at;
+    const uint8_t nameLength = r.u8();
+    record.name = r.take(nameLength, "name");
+    const qsizetype fieldLength = ((1 + nameLength) + 3) / 4 * 4;
+    r.take(fieldLength - 1 - nameLength, "name padding");
+    record.nameField = r.bytes.mid(nameStart, fieldLength);
+    parseBlocks(r, extraEnd, record);
+    return record;
+}
+
+} // namespace
+
+QByteArray ParsedRecord::block(const QByteArray& key) const
+{
+    for (const auto& [k, data] : blocks)
+        if (k == key) return data;
+    return {};
+}
+
+QString ParsedRecord::unicodeName() const
+{
+    const QByteArray data = block("luni");
+    if (data.size() < 4) return {};
+    const uint32_t count = u32At(data, 0);
+    QString name;
+    for (uint32_t i = 0; i < count && 4 + 2 * qsizetype(i) + 1 < data.size(); ++i) name.append(QChar(u16At(data, 4 + 2 * i)));
+    return name;
+}
+
+ParsedPsd parsePsd(const QByteArray& bytes)
+{
+    ParsedPsd psd;
+    Reader r{bytes, 0, {}};
+    r.expect(r.take(4, "signature") == "8BPS", QStringLiteral("signature"));
+    r.expect(r.u16() == 1, QStringLiteral("version"));
+    r.expect(r.take(6, "reserved") == QByteArray(6, '\0'), QStringLiteral("reserved"));
+    psd.channels = r.u16();
+    psd.height = r.u32();
+    psd.width = r.u32();
+    psd.depth = r.u16();
+    psd.colorMode = r.u16();
+    r.expect(r.u32() == 0, QStringLiteral("colour mode data"));
+    r.expect(r.u32() == 0, QStringLiteral("image resources"));
+    psd.layerAndMaskLength = r.u32();
+    const qsizetype layerAndMaskEnd = r.at + psd.layerAndMaskLength;
+    psd.layerInfoLength = r.u32();
+    const qsizetype layerInfoEnd = r.at + psd.layerInfoLength;
+    psd.layerCount = int16_t(r.u16());
+    const int count = std::abs(psd.layerCount);
+    for (int i = 0; i < count && r.error.isEmpty(); ++i) psd.records.push_back(parseRecord(r));
+    for (ParsedRecord& record : psd.records) {
+        for (const auto& [id, length] : record.channels) record.channelData.push_back(r.take(length, "channel data"));
+    }
+    r.expect(r.at == layerInfoEnd, QStringLiteral("layer information ends at %1, not %2").arg(r.at).arg(layerInfoEnd));
+    r.expect(r.u32() == 0, QStringLiteral("global layer mask"));
+    r.expect(r.at == layerAndMaskEnd, QStringLiteral("layer and mask information ends at %1").arg(r.at));
+    r.expect(r.u16() == 0, QStringLiteral("merged image compression"));
+    psd.mergedImage = r.take(qsizetype(psd.width) * psd.height * psd.channels, "merged image");
+    r.expect(r.at == bytes.size(), QStringLiteral("%1 bytes after the merged image").arg(bytes.size() - r.at));
+    psd.error = r.error;
+    return psd;
+}

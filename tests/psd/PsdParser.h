@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// An independent reading of the documents the writer produces (layer records,
+// channel data, merged image), so that tests can look at fields by name. Every
+// length field is checked against what it covers; a mismatch is reported in
+// `error` and parsing stops.
+struct ParsedRecord {
+    int32_t top = 0, left = 0, bottom = 0, right = 0;
+    std::vector<std::pair<int16_t, uint32_t>> channels; // id, length
+    QByteArray blendSignature, blendKey;
+    uint8_t opacity = 0, clipping = 0, flags = 0;
+    QByteArray nameField;                               // length byte, bytes, padding
+    QByteArray name;                                    // the bytes the length byte counts
+    std::vector<std::pair<QByteArray, QByteArray>> blocks; // key, data
+    std::vector<QByteArray> channelData;                // per channel: compression code and samples
+
+    QByteArray block(const QByteArray& key) const;
+    QString unicodeName() const;                        // from the "luni" block
+};
+
+struct ParsedPsd {
+    QString error;
+    uint16_t channels = 0, depth = 0, colorMode = 0;
+    uint32_t width = 0, height = 0;
+    uint32_t layerAndMaskLength = 0, layerInfoLength = 0;
+    int16_t layerCount = 0;
+    std::vector<ParsedRecord> records;
+    QByteArray mergedImage; // four planes, red, green, blue, alpha
+};
+
+ParsedPsd parsePsd(const QByteArray& bytes);

@@ -1,0 +1,74 @@
+#include "ThirdPartyReaders.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace {
+
+constexpr int timeoutMs = 300000;
+
+struct ProcessOutput {
+    QByteArray out;
+    QString error;
+};
+
+ProcessOutput run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(QStringLiteral(TESSARY_READERS_DIR));
+    process.start(program, arguments);
+    if (!process.waitForStarted()) return {{}, program + QStringLiteral(" did not start: ") + process.errorString()};
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {{}, program + QStringLiteral(" timed out")};
+    }
+    const QByteArray out = process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return {out, QStringLiteral("%1 exited with %2: %3")
+                         .arg(program)
+                         .arg(process.exitCode())
+                         .arg(QString::fromUtf8(process.readAllStandardError().right(4000)))};
+    }
+    return {out, {}};
+}
+
+ReaderResult jsonResult(const ProcessOutput& output)
+{
+    if (!output.error.isEmpty()) return {{}, output.error};
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(output.out, &parseError);
+    if (!document.isObject()) return {{}, QStringLiteral("no JSON report: ") + parseError.errorString()};
+    return {document.object(), {}};
+}
+
+} // namespace
+
+ReaderResult readWithPsdTools(const QString& path, bool composite)
+{
+    QStringList arguments{QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), path};
+    if (composite) arguments << QStringLiteral("--composite");
+    return jsonResult(run(QStringLiteral("/usr/bin/python3"), arguments));
+}
+
+ReaderResult readWithAgPsd(const QString& path)
+{
+    return jsonResult(run(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), path}));
+}
+
+IdentifyResult identifyWithImageMagick(const QString& path)
+{
+    const ProcessOutput output =
+        run(QStringLiteral("/usr/bin/identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h%X%Y %l\\n"), path});
+    if (!output.error.isEmpty()) return {{}, output.error};
+    return {QString::fromUtf8(output.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), {}};
+}
+
+QByteArray mergedImageWithImageMagick(const QString& path, QString* error)
+{
+    const ProcessOutput output = run(QStringLiteral("/usr/bin/convert"),
+                                     {path + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                      QStringLiteral("rgba:-")});
+    if (error) *error = output.error;
+    return output.out;
+}

@@ -1,0 +1,85 @@
+"""Reads a PSD file with psd-tools and prints what it found as JSON.
+
+Usage: psd_tools_read.py FILE [--composite]
+
+Layers are listed bottom to top, groups with their children. With
+--composite, psd-tools also composites the layers, the result is laid on
+white and compared with the file's merged image; the largest difference of
+any red, green or blue sample is reported as compositeMaxDiff, the mean
+signed difference as compositeMeanDiff.
+"""
+import json
+import sys
+
+from psd_tools import PSDImage
+
+
+def text_info(layer):
+    engine = layer.engine_dict
+    resources = layer.resource_dict
+    style = engine["StyleRun"]["RunArray"][0]["StyleSheet"]["StyleSheetData"]
+    fonts = resources["FontSet"]
+    shape = engine["Rendered"]["Shapes"]["Children"][0]["Cookie"]["Photoshop"]
+    info = {
+        "text": layer.text,
+        "engineText": engine["Editor"]["Text"].value,
+        "font": fonts[int(style["Font"])]["Name"].value,
+        "fontSize": float(style["FontSize"]),
+        "leading": float(style["Leading"]),
+        "fillColor": [float(v) for v in style["FillColor"]["Values"]],
+        "runLength": [int(v) for v in engine["StyleRun"]["RunLengthArray"]],
+        "shapeType": int(shape["ShapeType"]),
+        "transform": [float(v) for v in layer.transform],
+    }
+    if "BoxBounds" in shape:
+        info["boxBounds"] = [float(v) for v in shape["BoxBounds"]]
+    return info
+
+
+def layer_info(layer):
+    info = {
+        "name": layer.name,
+        "kind": layer.kind,
+        "opacity": int(layer.opacity),
+        "visible": bool(layer.visible),
+        "bbox": list(layer.bbox),
+    }
+    if layer.is_group():
+        info["children"] = [layer_info(child) for child in layer]
+    if layer.kind == "type":
+        info["textLayer"] = text_info(layer)
+    return info
+
+
+def composite_difference(psd):
+    import numpy as np
+    from psd_tools.composite import composite
+
+    merged = np.asarray(psd.topil().convert("RGB"), dtype=np.int32)
+    # psd-tools' own compositing in floats, laid on white and rounded once.
+    color, _, alpha = composite(psd, color=1.0, alpha=0.0, force=True)
+    over_white = np.rint(255.0 * (color * alpha + (1.0 - alpha))).astype(np.int32)
+    if not merged.size:
+        return 0, 0.0
+    difference = over_white - merged
+    return int(np.abs(difference).max()), float(difference.mean())
+
+
+def main():
+    path = sys.argv[1]
+    psd = PSDImage.open(path)
+    result = {
+        "width": psd.width,
+        "height": psd.height,
+        "channels": psd.channels,
+        "depth": psd.depth,
+        "colorMode": int(psd.color_mode),
+        "layers": [layer_info(layer) for layer in psd],
+    }
+    if "--composite" in sys.argv[2:]:
+        result["compositeMaxDiff"], result["compositeMeanDiff"] = composite_difference(psd)
+    json.dump(result, sys.stdout, ensure_ascii=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -35,6 +35,8 @@
         SELECT: 1, OPTGROUP: 1, IFRAME: 1, CANVAS: 1, VIDEO: 1, AUDIO: 1, OBJECT: 1};
 
     var $ = window.__tessary_jquery__;
+    // Style operations shared with the engine (addCssClass, removeCssClass).
+    var engine = window.__ts_RxN4H_engine;
 
     $.fn.disable_transitions = function () {
         return this.each(function () {
@@ -53,20 +55,6 @@
 
     function savedStyle(el) {
         return el.getAttribute(SAVED_STYLE) || '';
-    }
-
-    // Adds a class unless the name already stands anywhere in the attribute.
-    function addCssClass(el, name) {
-        var old = el.getAttribute('class') || '';
-        if (old.indexOf(name) !== -1) return;
-        el.setAttribute('class', old + ' ' + name);
-    }
-
-    // Removes every occurrence of the name; blanks stay as they are.
-    function removeCssClass(el, name) {
-        var old = el.getAttribute('class');
-        if (old === null || old.indexOf(name) === -1) return;
-        el.setAttribute('class', old.split(name).join(''));
     }
 
     function textLineRects(textNode) {
@@ -292,23 +280,22 @@
         var i;
         for (i = 0; i < this.stage.length; i++) styles.set(this.stage[i], savedStyle(this.stage[i]) + ';' + HIDDEN_SUFFIX);
         var stage = [];
-        var ancestors = [];
+        var members = new Set();
+        var ancestors = new Set();
         for (i = 0; i < indices.length; i++) {
             var el = this.elements[indices[i]];
-            removeCssClass(el, ANCESTOR_CLASS);
+            engine.removeCssClass(el, ANCESTOR_CLASS);
             styles.set(el, savedStyle(el));
             stage.push(el);
-            for (var a = el.parentElement; a; a = a.parentElement) {
-                if (ancestors.indexOf(a) === -1) ancestors.push(a);
-            }
+            members.add(el);
+            for (var a = el.parentElement; a && !ancestors.has(a); a = a.parentElement) ancestors.add(a);
         }
-        for (i = 0; i < ancestors.length; i++) {
-            var anc = ancestors[i];
-            if (stage.indexOf(anc) !== -1) continue;
+        ancestors.forEach(function (anc) {
+            if (members.has(anc)) return;
             styles.set(anc, savedStyle(anc) + ';' + ANCESTOR_SUFFIX);
-            addCssClass(anc, ANCESTOR_CLASS);
+            engine.addCssClass(anc, ANCESTOR_CLASS);
             stage.push(anc);
-        }
+        });
         styles.forEach(function (value, element) {
             if (element.getAttribute('style') !== value) element.setAttribute('style', value);
         });

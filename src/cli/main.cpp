@@ -1,3 +1,4 @@
+#include "CaptureCommand.h"
 #include "Command.h"
 #include "ScreenshotCommand.h"
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-const Command* const kCommands[] = {&kScreenshotCommand};
+const Command* const kCommands[] = {&kCaptureCommand, &kScreenshotCommand};
 
 void printUsage(FILE* out)
 {

@@ -1,0 +1,161 @@
+#include "TSPage.h"
+
+#include "StackingOrder.h"
+#include "WebView.h"
+
+#include <map>
+
+namespace {
+
+const char* const kInstance = "window.__hw_RkBa5J__";
+
+ElementFacts factsFrom(const nlohmann::json& r)
+{
+    ElementFacts f;
+    f.index = r.value("index", -1);
+    f.tagName = QString::fromStdString(r.value("tag", std::string()));
+    f.name = QString::fromStdString(r.value("name", std::string()));
+    f.opacity = r.value("opacity", 1.0f);
+    f.zIndex = r.value("zIndex", 0);
+    f.zIndexAuto = r.value("zIndexAuto", true);
+    f.stackingContext = r.value("stackingContext", false);
+    f.positioned = r.value("positioned", false);
+    f.html = r.value("html", true);
+    return f;
+}
+
+Rect rectFrom(const nlohmann::json& r)
+{
+    return {r.value("x", 0.0), r.value("y", 0.0), r.value("width", 0.0), r.value("height", 0.0)};
+}
+
+QString text(const nlohmann::json& j, const char* key)
+{
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+} // namespace
+
+TSPage::TSPage(WebView& view, Size size)
+    : TSImage(size), view_(view)
+{
+}
+
+Result<std::shared_ptr<TSPage>> TSPage::create(WebView& view, Size size)
+{
+    auto page = std::make_shared<TSPage>(view, size);
+    if (Status prepared = page->prepare(); !prepared) return prepared.error();
+    return page;
+}
+
+Result<nlohmann::json> TSPage::call(const QString& expression)
+{
+    auto result = view_.evaluateWebScript(expression);
+    if (!result) return result.error();
+    if (result->isException()) return EngineError{QStringLiteral("The page's script failed: %1").arg(result->exception)};
+    return result->value;
+}
+
+Status TSPage::prepare()
+{
+    auto found = view_.evaluateWebScript(QStringLiteral("typeof %1").arg(QLatin1String(kInstance)));
+    if (!found) return found.error();
+    if (found->toString() == QLatin1String("object")) return {};
+    if (Status s = view_.installConsoleLog(); !s) return s;
+    if (Status s = view_.loadjQuery(); !s) return s;
+    // Our copy steps aside at once, giving the page back its own jQuery and $.
+    if (auto s = call(QStringLiteral("window.__tessary_jquery__ = window.jQuery.noConflict(true), true")); !s) return s.error();
+    if (Status s = view_.loadJSLibraries({QStringLiteral("tessary")}); !s) return s;
+    if (auto s = call(QStringLiteral("%1 = new Tessary(), true").arg(QLatin1String(kInstance))); !s) return s.error();
+    return view_.disableScrollbars();
+}
+
+Result<std::optional<QString>> TSPage::errors()
+{
+    auto error = call(QStringLiteral("%1 ? %1.error : null").arg(QLatin1String(kInstance)));
+    if (!error) return error.error();
+    if (!error->is_string()) return std::optional<QString>();
+    return std::optional<QString>(QString::fromStdString(error->get<std::string>()));
+}
+
+Status TSPage::createLayers()
+{
+    auto records = call(QStringLiteral("%1.createLayers()").arg(QLatin1String(kInstance)));
+    if (!records) return records.error();
+    std::map<int, std::shared_ptr<TSPageLayer>> byIndex;
+    for (const nlohmann::json& record : *records) {
+        auto layer = std::make_shared<TSPageLayer>(factsFrom(record));
+        const auto parent = byIndex.find(record.value("parent", -1));
+        if (parent == byIndex.end())
+            add(layer);
+        else
+            parent->second->add(layer);
+        byIndex[layer->element()] = layer;
+    }
+    bubbleUpLayersIntoStackingContexts(*this);
+    sortByZIndex(*this);
+    return {};
+}
+
+Status TSPage::show(const std::vector<int>& elements)
+{
+    const nlohmann::json indices = elements;
+    auto shown = call(QStringLiteral("%1.show(%2), true").arg(QLatin1String(kInstance), QString::fromStdString(indices.dump())));
+    if (!shown) return shown.error();
+    return {};
+}
+
+Result<ElementBounds> TSPage::bounds(int element)
+{
+    auto b = call(QStringLiteral("%1.bounds(%2)").arg(QLatin1String(kInstance)).arg(element));
+    if (!b) return b.error();
+    return ElementBounds{rectFrom(*b), b->value("overflow", 0.0)};
+}
+
+Result<std::optional<TextFacts>> TSPage::textFacts(int element)
+{
+    auto info = call(QStringLiteral("%1.textInfo(%2)").arg(QLatin1String(kInstance)).arg(element));
+    if (!info) return info.error();
+    if (!info->is_object()) return std::optional<TextFacts>();
+    TextFacts f;
+    f.text = text(*info, "text");
+    for (const nlohmann::json& line : info->value("lines", nlohmann::json::array())) f.lines.push_back(rectFrom(line));
+    f.box = rectFrom(info->value("box", nlohmann::json::object()));
+    f.color = text(*info, "color");
+    f.lineHeight = text(*info, "lineHeight");
+    f.fontSize = info->value("fontSize", 0.0);
+    f.fontFamily = text(*info, "fontFamily");
+    f.postScriptName = fontNameFor(element);
+    return std::optional<TextFacts>(f);
+}
+
+// The PostScript name of the font the engine used for the element's text;
+// empty when the engine cannot tell.
+QString TSPage::fontNameFor(int element)
+{
+    CdpSession& session = view_.session();
+    auto object = session.call("Runtime.evaluate",
+        {{"expression", QStringLiteral("%1.elements[%2]").arg(QLatin1String(kInstance)).arg(element).toStdString()}});
+    if (!object) return {};
+    const std::string objectId = (*object)["result"].value("objectId", std::string());
+    if (objectId.empty()) return {};
+    if (!fontsEnabled_) {
+        if (!session.call("DOM.enable") || !session.call("CSS.enable")) return {};
+        fontsEnabled_ = true;
+    }
+    if (!session.call("DOM.getDocument", {{"depth", 0}})) return {};
+    auto node = session.call("DOM.requestNode", {{"objectId", objectId}});
+    session.call("Runtime.releaseObject", {{"objectId", objectId}});
+    if (!node) return {};
+    auto fonts = session.call("CSS.getPlatformFontsForNode", {{"nodeId", node->value("nodeId", 0)}});
+    if (!fonts) return {};
+    const nlohmann::json list = fonts->value("fonts", nlohmann::json::array());
+    if (list.empty()) return {};
+    // The font that drew the most glyphs is the element's own font.
+    const nlohmann::json* best = &list.front();
+    for (const nlohmann::json& f : list)
+        if (f.value("glyphCount", 0) > best->value("glyphCount", 0)) best = &f;
+    const std::string ps = best->value("postScriptName", std::string());
+    return QString::fromStdString(!ps.empty() ? ps : best->value("familyName", std::string()));
+}

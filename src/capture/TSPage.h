@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ElementFacts.h"
+#include "Result.h"
+#include "TSImage.h"
+#include "TSPageLayer.h"
+#include "TextFacts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class WebView;
+
+// Where an element lies on the page and how far it paints beyond its box
+// (shadows, outlines, filters), in page pixels.
+struct ElementBounds {
+    Rect box;
+    double overflow = 0;
+};
+
+// The root of a capture's layer tree and the handle on the loaded page that
+// the capture takes apart. Making one prepares the page once per document:
+// the console bridge, our own jQuery (the page keeps its own), the
+// preparation script and its instance, scroll bars off. Every change made to
+// the page stays; the caller loads the page afresh afterwards.
+//
+// Main thread only, like every call into the page.
+class TSPage : public TSImage {
+public:
+    // Prepares the page shown by `view`; the document size is `size`
+    // (the view's size, or its whole document in full-page captures).
+    static Result<std::shared_ptr<TSPage>> create(WebView& view, Size size);
+    TSPage(WebView& view, Size size);
+
+    WebView& webView() { return view_; }
+    // The preparation's error (a frameset page), or nothing.
+    Result<std::optional<QString>> errors();
+
+    // Wraps the page's text, builds one element layer per element under this
+    // page and puts them into the page's painting order.
+    Status createLayers();
+    // Makes exactly these elements paint (none an ancestor of another).
+    Status show(const std::vector<int>& elements);
+    Status showLayer(const TSPageLayer& layer) { return show({layer.element()}); }
+
+    Result<ElementBounds> bounds(int element);
+    // Text facts of a text wrapper, with the PostScript name of the font the
+    // engine used for its first character; nothing for other elements.
+    Result<std::optional<TextFacts>> textFacts(int element);
+
+private:
+    Status prepare();
+    Result<nlohmann::json> call(const QString& expression);
+    QString fontNameFor(int element);
+
+    WebView& view_;
+    bool fontsEnabled_ = false;
+};
+
+using PagePtr = std::shared_ptr<TSPage>;

@@ -1,0 +1,182 @@
+#include "CaptureCommand.h"
+
+#include "Browser.h"
+#include "CaptureJob.h"
+#include "CliProgress.h"
+#include "PageOptions.h"
+#include "PsdFileFormat.h"
+#include "WebView.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+const char* const kName = "capture";
+const char* const kUsage =
+    "Usage: tessary capture <url|file> -o page.psd [--width 1024] [--height 768|full] [--scale 1|2]\n"
+    "                       [--text-layers] [--max-depth 10|5] [--print-tree] [--browser PATH]\n"
+    "\n"
+    "Loads a page and writes it as a layered PSD: every visible element becomes a layer,\n"
+    "nested in groups that follow the page's elements and stacking order.\n"
+    "\n"
+    "  <url|file>        an address with a scheme (http://, https://, file://) or a file path\n"
+    "  -o, --output FILE the PSD file to write\n"
+    "  --width N         viewport width in CSS pixels (default 1024)\n"
+    "  --height N|full   viewport height (default 768), or full for the whole page\n"
+    "  --scale 1|2       pixels per CSS pixel (default 1)\n"
+    "  --text-layers     make text editable text layers (they keep their pixels too)\n"
+    "  --max-depth 10|5  deepest group nesting kept (default 10)\n"
+    "  --print-tree      print the finished layer tree on standard output\n"
+    "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n"
+    "\n"
+    "Exit status: 0 written; 1 failed (nothing written); 2 bad arguments;\n"
+    "3 written, but the page was too large to capture every layer.\n";
+
+constexpr auto kLoadBound = std::chrono::seconds(60);
+constexpr auto kFontsBound = std::chrono::seconds(5);
+
+struct CaptureOptions {
+    PageOptions page;
+    bool textLayers = false;
+    int maxDepth = 10;
+    bool printTree = false;
+};
+
+int usageError(const QString& message)
+{
+    printError(kName, message);
+    std::fprintf(stderr, "\n%s", kUsage);
+    return 2;
+}
+
+int fail(const QString& message)
+{
+    printError(kName, message);
+    return 1;
+}
+
+std::optional<QString> parse(const QStringList& arguments, CaptureOptions& options)
+{
+    PageOptionsParser shared;
+    const QCommandLineOption textLayers(QStringLiteral("text-layers"));
+    const QCommandLineOption maxDepth(QStringLiteral("max-depth"), QString(), QStringLiteral("n"));
+    const QCommandLineOption printTree(QStringLiteral("print-tree"));
+    shared.parser().addOptions({textLayers, maxDepth, printTree});
+    if (auto error = shared.parse(arguments, options.page)) return error;
+    options.textLayers = shared.parser().isSet(textLayers);
+    options.printTree = shared.parser().isSet(printTree);
+    if (shared.parser().isSet(maxDepth)) {
+        const QString depth = shared.parser().value(maxDepth);
+        if (depth != QLatin1String("5") && depth != QLatin1String("10")) return QStringLiteral("--max-depth must be 5 or 10");
+        options.maxDepth = depth.toInt();
+    }
+    return std::nullopt;
+}
+
+// Gives the page's web fonts a bounded time to arrive, so that the capture
+// shows the page as a visitor sees it.
+void waitForFonts(WebView& view)
+{
+    view.session().call("Runtime.evaluate",
+        {{"expression", "document.fonts.ready.then(() => true)"}, {"awaitPromise", true}, {"returnByValue", true}},
+        kFontsBound);
+}
+
+// What the capture's handlers leave behind, written on worker threads.
+struct Outcome {
+    std::mutex lock;
+    std::optional<QString> error;
+    QByteArray document;
+    bool noLayers = false;
+    bool incomplete = false;
+    QString tree;
+};
+
+int capture(const CaptureOptions& options)
+{
+    const PageOptions& page = options.page;
+    // Opened first, so that an unwritable place fails before the browser
+    // starts; nothing reaches the file's name unless the capture succeeds.
+    QSaveFile file(page.output);
+    if (!file.open(QIODevice::WriteOnly)) return fail(QStringLiteral("cannot write %1: %2").arg(page.output, file.errorString()));
+
+    BrowserOptions browserOptions;
+    browserOptions.program = page.browser;
+    auto browser = Browser::launch(browserOptions);
+    if (!browser) return fail(browser.message());
+    auto created = (*browser)->newPage();
+    if (!created) return fail(created.message());
+    WebView& view = **created;
+    if (Status s = view.setFrameSize({double(page.width), double(page.height)}); !s) return fail(s.message());
+    if (Status s = view.loadAndWait(page.url, kLoadBound); !s)
+        return fail(QStringLiteral("could not load %1: %2").arg(page.url.toString(), s.message()));
+    waitForFonts(view);
+    Size size{double(page.width), double(page.height)};
+    if (page.fullHeight) {
+        auto document = view.documentSize();
+        if (!document) return fail(document.message());
+        size.height = std::floor(document->height);
+    }
+
+    auto progress = std::make_shared<CliProgress>();
+    auto outcome = std::make_shared<Outcome>();
+    auto job = std::make_shared<CaptureJob>();
+    job->setScale(float(page.scale));
+    job->setCreateTextLayers(options.textLayers);
+    job->setMaxLayerDepth(options.maxDepth);
+    job->setProgressHandler(progress);
+    std::weak_ptr<CaptureJob> weakJob = job;
+    const bool printTree = options.printTree;
+    job->runForWebView(view, size, [weakJob, outcome, printTree] {
+        auto job = weakJob.lock();
+        TSPage& root = *job->page();
+        std::lock_guard guard(outcome->lock);
+        if (root.children()->empty()) {
+            outcome->noLayers = true;
+            return;
+        }
+        if (printTree) outcome->tree = root.layerString();
+        if (auto error = PsdFileFormat::write(root, outcome->document)) outcome->error = error;
+        outcome->incomplete = job->sizeLimitReached();
+    });
+    job->onFail([weakJob, outcome] {
+        auto job = weakJob.lock();
+        std::lock_guard guard(outcome->lock);
+        outcome->error = job && job->error() ? job->error()->localizedDescription() : QStringLiteral("the capture was cancelled");
+    });
+    job->onCleanup([] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); });
+    QCoreApplication::exec();
+    progress->finish();
+    job.reset();
+
+    std::lock_guard guard(outcome->lock);
+    if (outcome->error) return fail(*outcome->error);
+    if (outcome->noLayers) return fail(QStringLiteral("No layers were found on this page."));
+    if (file.write(outcome->document) != outcome->document.size() || !file.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(page.output, file.errorString()));
+    if (!outcome->tree.isEmpty()) std::printf("%s\n", qPrintable(outcome->tree));
+    if (outcome->incomplete) {
+        std::fputs("This page could not be fully captured with layers.\n", stderr);
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace
+
+const Command kCaptureCommand{kName, "write a layered PSD of a page", &runCaptureCommand};
+
+int runCaptureCommand(const QStringList& arguments)
+{
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    CaptureOptions options;
+    if (auto error = parse(arguments, options)) return usageError(*error);
+    return capture(options);
+}

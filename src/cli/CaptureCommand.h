@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Command.h"
+
+// tessary capture <url|file> -o page.psd [...]: a layered PSD of a page.
+extern const Command kCaptureCommand;
+int runCaptureCommand(const QStringList& arguments);

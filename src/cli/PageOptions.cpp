@@ -1,0 +1,70 @@
+#include "PageOptions.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+std::optional<int> parseSide(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > kMaxSide) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QUrl urlForArgument(const QString& argument)
+{
+    if (argument.contains(QLatin1String("://"))) return QUrl(argument);
+    return QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
+}
+
+PageOptionsParser::PageOptionsParser()
+    : output_({QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("file")),
+      width_(QStringLiteral("width"), QString(), QStringLiteral("n")),
+      height_(QStringLiteral("height"), QString(), QStringLiteral("n")),
+      scale_(QStringLiteral("scale"), QString(), QStringLiteral("s")),
+      browser_(QStringLiteral("browser"), QString(), QStringLiteral("path"))
+{
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser_.addOptions({output_, width_, height_, scale_, browser_});
+}
+
+std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, PageOptions& options)
+{
+    if (!parser_.parse(QStringList{QStringLiteral("tessary")} + arguments)) return parser_.errorText();
+    const QStringList positional = parser_.positionalArguments();
+    if (positional.size() != 1) return QStringLiteral("expected one address or file, got %1").arg(positional.size());
+    if (!parser_.isSet(output_) || parser_.value(output_).isEmpty()) return QStringLiteral("missing -o FILE");
+    options.url = urlForArgument(positional.first());
+    if (!options.url.isValid()) return QStringLiteral("not a usable address: %1").arg(positional.first());
+    const QString scheme = options.url.scheme();
+    if (scheme != QLatin1String("file") && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral("unsupported address scheme: %1").arg(scheme);
+    options.output = parser_.value(output_);
+
+    if (parser_.isSet(width_)) {
+        const auto w = parseSide(parser_.value(width_));
+        if (!w) return QStringLiteral("--width must be a whole number from 1 to %1").arg(kMaxSide);
+        options.width = *w;
+    }
+    if (parser_.isSet(height_)) {
+        if (parser_.value(height_) == QLatin1String("full")) {
+            options.fullHeight = true;
+        } else {
+            const auto h = parseSide(parser_.value(height_));
+            if (!h) return QStringLiteral("--height must be full or a whole number from 1 to %1").arg(kMaxSide);
+            options.height = *h;
+        }
+    }
+    if (parser_.isSet(scale_)) {
+        const QString s = parser_.value(scale_);
+        if (s != QLatin1String("1") && s != QLatin1String("2")) return QStringLiteral("--scale must be 1 or 2");
+        options.scale = s.toDouble();
+    }
+    options.browser = parser_.value(browser_);
+    return std::nullopt;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The options every page command shares: which page, where to write, the
+// viewport and scale, and which browser to run.
+struct PageOptions {
+    QUrl url;
+    QString output;
+    int width = 1024;
+    int height = 768;
+    bool fullHeight = false;
+    double scale = 1;
+    QString browser;
+};
+
+// Parses the shared options (after `parser` has been given any options of
+// the command's own); an error message when the arguments are not usable.
+class PageOptionsParser {
+public:
+    PageOptionsParser();
+    QCommandLineParser& parser() { return parser_; }
+    std::optional<QString> parse(const QStringList& arguments, PageOptions& options);
+
+private:
+    QCommandLineParser parser_;
+    QCommandLineOption output_;
+    QCommandLineOption width_;
+    QCommandLineOption height_;
+    QCommandLineOption scale_;
+    QCommandLineOption browser_;
+};
+
+// A text with a scheme ("://") is an address; anything else a file path.
+QUrl urlForArgument(const QString& argument);

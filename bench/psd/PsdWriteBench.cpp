@@ -1,0 +1,154 @@
+// PSD writing throughput: a 2048 x 8000 document of 500 leaves in two levels
+// of groups, written whole (records, channel data, merged image), against a
+// plain memory copy of the same number of bytes in the same run.
+#include "PsdFileFormat.h"
+#include "TypeToolInfo.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 2048;
+constexpr int kHeight = 8000;
+constexpr int kLeaves = 500;
+constexpr int kLeavesPerGroup = 10;
+
+// Leaves look like page elements: opaque boxes with soft edges, translucent
+// panels and sparse glyph-like pixels.
+BitmapPtr makeLeaf(std::mt19937& rng, int kind)
+{
+    std::uniform_int_distribution<int> wd(40, 1200), hd(16, 400);
+    const int w = wd(rng), h = hd(rng);
+    BitmapPtr b = Bitmap::bitmapRGBAWithSize({double(w), double(h)});
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = b->row(y);
+        for (int x = 0; x < w; ++x) {
+            uint8_t a;
+            if (kind == 0) a = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? 128 : 255;
+            else if (kind == 1) a = 96;
+            else a = ((x * 7 + y * 3) % 11 < 3) ? 255 : ((x + y) % 11 == 5 ? 90 : 0);
+            row[4 * x + 0] = uint8_t(a * (x % 256) / 255);
+            row[4 * x + 1] = uint8_t(a * (y % 256) / 255);
+            row[4 * x + 2] = uint8_t(a / 2);
+            row[4 * x + 3] = a;
+        }
+    }
+    return b;
+}
+
+// Sections of 20 leaves, each of two blocks of 10, own a horizontal band of
+// the page, as the element tree of a long page does.
+ImagePtr makeDocument()
+{
+    std::mt19937 rng(7);
+    auto root = std::make_shared<TSImage>(Size{kWidth, kHeight});
+    constexpr int sections = kLeaves / (2 * kLeavesPerGroup);
+    constexpr int band = kHeight / sections;
+    GroupPtr section, inner;
+    for (int i = 0; i < kLeaves; ++i) {
+        const int s = i / (2 * kLeavesPerGroup);
+        if (i % (2 * kLeavesPerGroup) == 0) section = root->addGroup(QStringLiteral("Section %1").arg(s));
+        if (i % kLeavesPerGroup == 0) {
+            inner = section->addGroup(QStringLiteral("Block %1").arg(i));
+            inner->setOpacity(i % 3 == 0 ? 0.9f : 1.0f);
+        }
+        BitmapPtr b = makeLeaf(rng, i % 3);
+        std::uniform_int_distribution<int> xd(0, kWidth - int(b->width()));
+        std::uniform_int_distribution<int> yd(s * band, std::max(s * band, std::min(kHeight, (s + 1) * band + 200) - int(b->height())));
+        LayerPtr leaf = inner->addLayer(b, QStringLiteral("Element %1").arg(i), {double(xd(rng)), double(yd(rng))});
+        if (i % 7 == 0) {
+            auto text = std::make_shared<TypeToolInfo>();
+            text->setText(QStringLiteral("Heading %1").arg(i));
+            text->setPosition(leaf->position());
+            leaf->additionalLayerInformation().emplace_back(
+                std::in_place_type<std::shared_ptr<const LayerInfoSource>>, std::move(text));
+        }
+    }
+    return root;
+}
+
+ImagePtr& document()
+{
+    static ImagePtr root = makeDocument();
+    return root;
+}
+
+qsizetype outputSize()
+{
+    static const qsizetype size = [] {
+        QByteArray out;
+        (void)PsdFileFormat::write(*document(), out);
+        return out.size();
+    }();
+    return size;
+}
+
+void BM_WritePsd(benchmark::State& state)
+{
+    TSImage& root = *document();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        QByteArray out;
+        const std::optional<QString> error = PsdFileFormat::write(root, out);
+        if (error) state.SkipWithError(error->toUtf8().constData());
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    state.counters["output_MB"] = double(bytes) / 1e6;
+    state.counters["tree_MB"] = double(root.length()) / 1e6;
+}
+BENCHMARK(BM_WritePsd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same document's merged image alone: the part of a write that is the
+// model's compositing rather than the writer.
+void BM_CompositeOnly(benchmark::State& state)
+{
+    TSImage& root = *document();
+    for (auto _ : state) benchmark::DoNotOptimize(root.compositedImage());
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_CompositeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The writer without the merged image: records and every leaf's planes.
+void BM_WriteLayersOnly(benchmark::State& state)
+{
+    TSImage& root = *document();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        QByteArray records, data;
+        int64_t imageSize = 0;
+        PsdFileFormat::writeLayerGroupInfo(root, records, imageSize);
+        data.reserve(imageSize);
+        PsdFileFormat::writeImageData(root, data);
+        bytes = records.size() + data.size();
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_WriteLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Baseline: copying as many bytes as the whole document has into a fresh
+// buffer, touched page by page the way a new output buffer is.
+void BM_MemoryCopyBaseline(benchmark::State& state)
+{
+    const auto n = std::size_t(outputSize());
+    std::vector<char> source(n, 1);
+    for (auto _ : state) {
+        QByteArray out;
+        out.resize(qsizetype(n));
+        std::memcpy(out.data(), source.data(), n);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_MemoryCopyBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

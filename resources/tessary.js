@@ -411,5 +411,12 @@
         };
     };
 
+    // One round trip per element: show it alone, then report its bounds and,
+    // when asked, its text.
+    Tessary.prototype.capture = function (index, withText) {
+        this.show([index]);
+        return {bounds: this.bounds(index), text: withText ? this.textInfo(index) : null};
+    };
+
     window.Tessary = Tessary;
 })(window);

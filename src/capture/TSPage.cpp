@@ -117,17 +117,35 @@ Result<std::optional<TextFacts>> TSPage::textFacts(int element)
 {
     auto info = call(QStringLiteral("%1.textInfo(%2)").arg(QLatin1String(kInstance)).arg(element));
     if (!info) return info.error();
-    if (!info->is_object()) return std::optional<TextFacts>();
+    return textFactsFrom(*info, element);
+}
+
+Result<TSPage::Shown> TSPage::showAndMeasure(const TSPageLayer& layer, bool withText)
+{
+    auto reply = call(QStringLiteral("%1.capture(%2, %3)")
+                          .arg(QLatin1String(kInstance))
+                          .arg(layer.element())
+                          .arg(withText ? QLatin1String("true") : QLatin1String("false")));
+    if (!reply) return reply.error();
+    const nlohmann::json bounds = reply->value("bounds", nlohmann::json::object());
+    Shown shown{ElementBounds{rectFrom(bounds), bounds.value("overflow", 0.0)}, std::nullopt};
+    if (withText) shown.text = textFactsFrom(reply->value("text", nlohmann::json()), layer.element());
+    return shown;
+}
+
+std::optional<TextFacts> TSPage::textFactsFrom(const nlohmann::json& info, int element)
+{
+    if (!info.is_object()) return std::nullopt;
     TextFacts f;
-    f.text = text(*info, "text");
-    for (const nlohmann::json& line : info->value("lines", nlohmann::json::array())) f.lines.push_back(rectFrom(line));
-    f.box = rectFrom(info->value("box", nlohmann::json::object()));
-    f.color = text(*info, "color");
-    f.lineHeight = text(*info, "lineHeight");
-    f.fontSize = info->value("fontSize", 0.0);
-    f.fontFamily = text(*info, "fontFamily");
+    f.text = text(info, "text");
+    for (const nlohmann::json& line : info.value("lines", nlohmann::json::array())) f.lines.push_back(rectFrom(line));
+    f.box = rectFrom(info.value("box", nlohmann::json::object()));
+    f.color = text(info, "color");
+    f.lineHeight = text(info, "lineHeight");
+    f.fontSize = info.value("fontSize", 0.0);
+    f.fontFamily = text(info, "fontFamily");
     f.postScriptName = fontNameFor(element);
-    return std::optional<TextFacts>(f);
+    return f;
 }
 
 // The PostScript name of the font the engine used for the element's text;

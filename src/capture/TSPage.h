@@ -48,13 +48,22 @@ public:
 
     Result<ElementBounds> bounds(int element);
     // Text facts of a text wrapper, with the PostScript name of the font the
-    // engine used for its first character; nothing for other elements.
+    // engine used for its text; nothing for other elements.
     Result<std::optional<TextFacts>> textFacts(int element);
+
+    // What one capture step needs, in one call into the page: shows the
+    // layer's element alone and reports its bounds and, when asked, its text.
+    struct Shown {
+        ElementBounds bounds;
+        std::optional<TextFacts> text;
+    };
+    Result<Shown> showAndMeasure(const TSPageLayer& layer, bool withText);
 
 private:
     Status prepare();
     Result<nlohmann::json> call(const QString& expression);
     QString fontNameFor(int element);
+    std::optional<TextFacts> textFactsFrom(const nlohmann::json& info, int element);
 
     WebView& view_;
     bool fontsEnabled_ = false;

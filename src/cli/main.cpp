@@ -1,5 +1,6 @@
 #include "CaptureCommand.h"
 #include "Command.h"
+#include "Resources.h"
 #include "ScreenshotCommand.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,19 @@ void printUsage(FILE* out)
     std::fputs("\n'tessary <command> --help' describes a command.\n", out);
 }
 
+// Without arguments: the bundled welcome page becomes welcome.psd in the
+// current folder, and its layer tree is printed.
+int captureWelcomePage()
+{
+    const QString welcome = Resources::path(QStringLiteral("welcome"), QStringLiteral("html"));
+    if (welcome.isEmpty()) {
+        std::fprintf(stderr, "tessary: the welcome page is missing from %s\n", qPrintable(Resources::folder()));
+        return 1;
+    }
+    std::fprintf(stderr, "tessary: capturing the welcome page into welcome.psd ('tessary --help' lists the commands)\n");
+    return runCaptureCommand({welcome, QStringLiteral("-o"), QStringLiteral("welcome.psd"), QStringLiteral("--print-tree")});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -37,7 +51,8 @@ int main(int argc, char** argv)
         std::printf("Tessary %s\n", TESSARY_VERSION);
         return 0;
     }
-    if (args.isEmpty() || args.value(0) == QLatin1String("--help") || args.value(0) == QLatin1String("-h")) {
+    if (args.isEmpty()) return captureWelcomePage();
+    if (args.value(0) == QLatin1String("--help") || args.value(0) == QLatin1String("-h")) {
         printUsage(stdout);
         return 0;
     }

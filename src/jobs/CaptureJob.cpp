@@ -64,26 +64,21 @@ bool CaptureJob::sizeLimitReached() const
     return page_ && page_->length() > sizeLimit_;
 }
 
-Rect CaptureJob::rectangleFor(const TSPageLayer& layer)
+Rect CaptureJob::rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const
 {
     const Rect view{0, 0, size_.width, size_.height};
     if (layer.tagName() == QLatin1String("BODY") || layer.tagName() == QLatin1String("HTML")) return view;
-    auto bounds = page_->bounds(layer.element());
-    if (!bounds) {
-        setError(engineError(bounds.error()));
-        return {};
-    }
-    const double margin = std::max(kMinimumMargin, std::ceil(bounds->overflow));
-    return bounds->box.grownBy(margin, margin).intersected(view);
+    const double margin = std::max(kMinimumMargin, std::ceil(bounds.overflow));
+    return bounds.box.grownBy(margin, margin).intersected(view);
 }
 
 void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int index, int count)
 {
     if ((index < 10 || index % 20 == 0) && sizeLimitReached()) return;
     setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(index + 1).arg(count));
-    if (Status shown = page_->showLayer(*layer); !shown) return setError(engineError(shown.error()));
-    const Rect rect = rectangleFor(*layer);
-    if (error()) return;
+    auto shown = page_->showAndMeasure(*layer, createTextLayers_);
+    if (!shown) return setError(engineError(shown.error()));
+    const Rect rect = rectangleFor(*layer, shown->bounds);
     if (!rect.isEmpty()) {
         auto image = view_->imageForRect(rect, false, scale_);
         if (!image) return setError(engineError(image.error()));
@@ -91,12 +86,8 @@ void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int i
         bitmap->setName(layer->name());
         bitmap->setPosition({rect.x * scale_, rect.y * scale_});
         layer->mutableChildren().insert(layer->mutableChildren().begin(), bitmap);
-        if (createTextLayers_) {
-            auto facts = page_->textFacts(layer->element());
-            if (!facts) return setError(engineError(facts.error()));
-            if (facts->has_value())
-                if (const auto info = typeToolInfoFor(**facts, scale_)) bitmap->additionalLayerInformation().push_back(info->data());
-        }
+        if (shown->text)
+            if (const auto info = typeToolInfoFor(*shown->text, scale_)) bitmap->additionalLayerInformation().push_back(info->data());
         operation(Operation::create([bitmap] { bitmap->autocrop(); }));
     }
     worked(1.0);

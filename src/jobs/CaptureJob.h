@@ -44,7 +44,7 @@ public:
 private:
     void fail(const Error& error);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index, int count);
-    Rect rectangleFor(const TSPageLayer& layer);
+    Rect rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const;
     void finishCapture(const std::function<void()>& onPsdAvailable, int count);
     void startWork(double amount);
     void worked(double amount);

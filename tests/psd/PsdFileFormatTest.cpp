@@ -242,6 +242,22 @@ TEST(PsdFileFormat, TextBlockFollowsTheUnicodeNameAndCountsInExtraLength)
     EXPECT_TRUE(sameBytes(r.blocks[1].second, info->data().mid(12)));
 }
 
+// "(" is escaped in the engine data, which makes the payload odd; the padded
+// block keeps the layer information even.
+TEST(PsdFileFormat, OddTextPayloadKeepsTheLayerSectionEven)
+{
+    TSImage root({10, 10});
+    LayerPtr leaf = root.addLayer(solidBitmap(2, 2, {0, 0, 0, 255}), QStringLiteral("P"), {1, 1});
+    auto info = std::make_shared<TypeToolInfo>();
+    info->setText(QStringLiteral("("));
+    leaf->additionalLayerInformation().emplace_back(std::in_place_type<std::shared_ptr<const LayerInfoSource>>, info);
+    ASSERT_EQ(info->textData().size() % 2, 1);
+    const ParsedPsd psd = parsePsd(writeAndKeep(root, QStringLiteral("odd-text-block")));
+    ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();
+    EXPECT_EQ(psd.layerInfoLength % 2, 0u);
+    EXPECT_EQ(psd.records.at(0).block("TySh").size(), info->textData().size() + 1);
+}
+
 // The layer count is a signed 16-bit field; one more layer than it holds is
 // refused with a message, and nothing is appended.
 TEST(PsdFileFormat, LayerCountBeyondTheFieldIsAnError)

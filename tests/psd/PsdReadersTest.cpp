@@ -214,6 +214,7 @@ const ReaderFixture fixtures[] = {
     {"NestedGroups", nestedGroupsDocument, 2},
     {"Empty", emptyDocument, 0},
     {"TextLayers", textLayersDocument, 2},
+    {"OddTextBlock", oddTextBlockDocument, 0},
     {"LayerNames", layerNamesDocument, 0},
     // Up to fifteen translucent layers over one pixel: each stored colour is
     // truncated when un-premultiplied and each opacity byte truncated, while

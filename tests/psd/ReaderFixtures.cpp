@@ -84,6 +84,17 @@ ImagePtr textLayersDocument()
     return root;
 }
 
+// One text layer whose block payload has an odd length (one escaped byte).
+ImagePtr oddTextBlockDocument()
+{
+    auto root = std::make_shared<TSImage>(Size{40, 20});
+    auto text = std::make_shared<TypeToolInfo>();
+    text->setText(QStringLiteral("("));
+    text->setPosition({4, 16});
+    attachText(root->addLayer(solidBitmap(6, 14, {0, 0, 0, 255}), QStringLiteral("Paren"), {4, 3}), text);
+    return root;
+}
+
 ImagePtr layerNamesDocument()
 {
     auto root = std::make_shared<TSImage>(Size{16, 16});

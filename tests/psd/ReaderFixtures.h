@@ -20,6 +20,7 @@ ImagePtr nestedGroupsDocument();
 ImagePtr emptyDocument();
 ImagePtr textLayersDocument();
 ImagePtr layerNamesDocument();
+ImagePtr oddTextBlockDocument();
 ImagePtr largeDocument(int width, int height, int leaves);
 
 // The text record attached to a layer, if any.

@@ -76,6 +76,11 @@ Browser::~Browser()
     connection_.reset(); // the pipe is closed now: the reader ends
 }
 
+int Browser::processId() const
+{
+    return process_ ? int(process_->pid()) : -1;
+}
+
 QString Browser::logTail() const
 {
     return process_ ? process_->logTail() : QString();

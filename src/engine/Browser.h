@@ -36,6 +36,8 @@ public:
     const QString& userAgent() const { return userAgent_; }
     const QString& product() const { return product_; }
     const QString& programPath() const { return programPath_; }
+    // The browser's process, which leads the process group of all its helpers.
+    int processId() const;
     CdpConnection& connection() { return *connection_; }
     std::chrono::milliseconds commandTimeout() const { return options_.commandTimeout; }
     // The last lines of the browser's output.

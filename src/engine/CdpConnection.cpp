@@ -153,15 +153,17 @@ void CdpConnection::deliverEvent(const Json& message)
     const auto paramsIt = message.find("params");
     const Json& params = paramsIt != message.end() ? *paramsIt : kNoParams;
 
+    {
+        std::lock_guard lock(handlerMutex_);
+        std::vector<EventHandler> matching;
+        for (const auto& [id, h] : handlers_)
+            if (h.sessionId == sessionId) matching.push_back(h.handler);
+        for (const auto& handler : matching) handler(method, params);
+    }
+    // The page's own handlers have seen the crash before its callers hear of it.
     if (method == "Inspector.targetCrashed") failSession(sessionId, QStringLiteral("the page crashed"));
     if (method == "Target.detachedFromTarget")
         failSession(params.value("sessionId", std::string()), QStringLiteral("the page was closed"));
-
-    std::lock_guard lock(handlerMutex_);
-    std::vector<EventHandler> matching;
-    for (const auto& [id, h] : handlers_)
-        if (h.sessionId == sessionId) matching.push_back(h.handler);
-    for (const auto& handler : matching) handler(method, params);
 }
 
 void CdpConnection::expireOverdue()

@@ -29,6 +29,7 @@ std::vector<PageLoadTracker::Notice> PageLoadTracker::navigationReplied(const st
     const std::string errorText = reply.value("errorText", std::string());
     if (errorText.empty()) return {};
     const std::string loaderId = reply.value("loaderId", std::string());
+    url_ = QString::fromStdString(url);
     return fail(loaderId, LoadFailure{LoadFailure::Kind::Provisional, QString::fromStdString(url), QString::fromStdString(errorText)});
 }
 
@@ -39,6 +40,12 @@ std::vector<PageLoadTracker::Notice> PageLoadTracker::handleEvent(const std::str
         if (params.value("frameId", std::string()) != mainFrameId_) return {};
         loading_ = true;
         return {Notice{Kind::Started, {}}};
+    }
+    if (method == "Page.frameStartedNavigating") {
+        // Like the address bar, the main frame's address is the one being loaded.
+        if (params.value("frameId", std::string()) == mainFrameId_ && params.value("navigationType", std::string()) != "sameDocument")
+            url_ = qs(params, "url");
+        return {};
     }
     if (method == "Page.frameNavigated") {
         const Json& frame = params["frame"];

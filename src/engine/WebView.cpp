@@ -34,6 +34,13 @@ QString consoleText(const Json& args)
     return parts.join(QLatin1Char(' '));
 }
 
+// A resource script run in every new document before the page's own
+// scripts, and at once in the current one.
+Json newDocumentScript(const QString& name)
+{
+    return {{"source", Resources::text(name, QStringLiteral("js")).toStdString()}, {"runImmediately", true}};
+}
+
 } // namespace
 
 QString WebView::engineObjectName()
@@ -91,8 +98,8 @@ Status WebView::setUp()
         {"Runtime.enable", Json::object()},
         {"Network.enable", noBuffers},
         {"Runtime.addBinding", {{"name", kConsoleBinding}}},
-        {"Page.addScriptToEvaluateOnNewDocument", {{"source", Resources::text(QStringLiteral("render_guard"), QStringLiteral("js")).toStdString()}}},
-        {"Page.addScriptToEvaluateOnNewDocument", {{"source", Resources::text(QStringLiteral("dom_additions"), QStringLiteral("js")).toStdString()}}},
+        {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("render_guard"))},
+        {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("dom_additions"))},
         {"Emulation.setUserAgentOverride", {{"userAgent", userAgent_.toStdString()}}},
     };
     for (const auto& [method, params] : steps)
@@ -116,15 +123,25 @@ void WebView::handleEvent(const std::string& method, const Json& params)
                                 QString::fromStdString(payload.value("message", std::string())));
         return;
     }
+    updateAndAnnounce([&] { return tracker_.handleEvent(method, params); });
+}
+
+template <typename Update>
+void WebView::updateAndAnnounce(Update update)
+{
     std::vector<PageLoadTracker::Notice> notices;
     {
         std::lock_guard lock(stateMutex_);
-        notices = tracker_.handleEvent(method, params);
+        notices = update();
+        if (notices.empty()) return;
+        unannounced_ += int(notices.size());
     }
-    if (!notices.empty()) {
-        stateChanged_.notify_all();
-        announce(notices);
+    announce(notices);
+    {
+        std::lock_guard lock(stateMutex_);
+        unannounced_ -= int(notices.size());
     }
+    stateChanged_.notify_all();
 }
 
 void WebView::handleTargetEvent(const std::string& method, const Json& params)
@@ -168,13 +185,7 @@ void WebView::setMainFrameURL(const QUrl& url)
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
     session_->sendAsync("Page.navigate", {{"url", address}}, [this, address](Result<Json> reply) {
         if (!reply) return; // the page crashed or the browser quit: already announced
-        std::vector<PageLoadTracker::Notice> notices;
-        {
-            std::lock_guard lock(stateMutex_);
-            notices = tracker_.navigationReplied(address, *reply);
-        }
-        stateChanged_.notify_all();
-        announce(notices);
+        updateAndAnnounce([&] { return tracker_.navigationReplied(address, *reply); });
     });
 }
 
@@ -185,17 +196,14 @@ Status WebView::loadAndWait(const QUrl& url, std::chrono::milliseconds bound)
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
     auto reply = session_->call("Page.navigate", {{"url", address}}, bound);
     if (!reply) return reply.error();
-    std::vector<PageLoadTracker::Notice> notices;
-    {
-        std::lock_guard lock(stateMutex_);
-        notices = tracker_.navigationReplied(address, *reply);
-    }
-    announce(notices);
+    updateAndAnnounce([&] { return tracker_.navigationReplied(address, *reply); });
     const std::string loaderId = reply->value("loaderId", std::string());
     if (loaderId.empty()) return {}; // a jump within the document
 
     std::unique_lock lock(stateMutex_);
-    const auto outcome = [&] { return tracker_.hasFinished(loaderId) || tracker_.failureOf(loaderId) || tracker_.isCrashed(); };
+    const auto outcome = [&] {
+        return unannounced_ == 0 && (tracker_.hasFinished(loaderId) || tracker_.failureOf(loaderId) || tracker_.isCrashed());
+    };
     if (!stateChanged_.wait_until(lock, deadline, outcome))
         return EngineError{QStringLiteral("%1 did not finish loading within %2 s").arg(url.toString()).arg(bound.count() / 1000.0)};
     if (auto failure = tracker_.failureOf(loaderId)) return EngineError{failure->errorText};

@@ -98,6 +98,10 @@ private:
     Status setUp();
     void handleEvent(const std::string& method, const Json& params);
     void handleTargetEvent(const std::string& method, const Json& params);
+    // Takes the tracker's notices for an event (or a navigation reply) under
+    // the state lock, emits them, then wakes the waiters.
+    template <typename Update>
+    void updateAndAnnounce(Update update);
     void announce(const std::vector<PageLoadTracker::Notice>& notices);
     void forwardConsole(const Json& params);
     Status setBackground(bool withBackground);
@@ -113,6 +117,9 @@ private:
     mutable std::mutex stateMutex_;
     std::condition_variable stateChanged_;
     PageLoadTracker tracker_;
+    // Notices the tracker gave that are not yet announced; waiters for an
+    // outcome wait for its announcement too.
+    int unannounced_ = 0;
     QString title_;
 
     // One page change or render at a time.

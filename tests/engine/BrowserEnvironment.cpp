@@ -1,0 +1,64 @@
+#include "BrowserEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <ostream>
+
+namespace {
+
+class BrowserEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        auto launched = Browser::launch();
+        ASSERT_TRUE(launched.ok()) << launched.message().toStdString();
+        browser = std::move(*launched);
+    }
+    void TearDown() override { browser.reset(); }
+
+    std::unique_ptr<Browser> browser;
+};
+
+BrowserEnvironment* const environment =
+    static_cast<BrowserEnvironment*>(testing::AddGlobalTestEnvironment(new BrowserEnvironment));
+
+} // namespace
+
+Browser& sharedBrowser()
+{
+    if (!environment->browser) throw std::runtime_error("the test browser did not start");
+    return *environment->browser;
+}
+
+std::unique_ptr<WebView> newPage()
+{
+    auto page = sharedBrowser().newPage();
+    if (!page) {
+        ADD_FAILURE() << "no page: " << page.message().toStdString();
+        return nullptr;
+    }
+    return std::move(*page);
+}
+
+QString fixturePath(const QString& name)
+{
+    return QDir(QStringLiteral(TESSARY_FIXTURES)).filePath(name);
+}
+
+QUrl fixtureUrl(const QString& name)
+{
+    return QUrl::fromLocalFile(fixturePath(name));
+}
+
+Rgba pixelAt(const Bitmap& bitmap, int64_t x, int64_t y)
+{
+    const uint8_t* p = bitmap.row(y) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgba& p)
+{
+    return out << "rgba(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}

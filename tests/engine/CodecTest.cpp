@@ -1,0 +1,102 @@
+#include "PngCodec.h"
+#include "UserAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+struct AgentCase {
+    const char* name;
+    const char* userAgent;
+    const char* applicationName;
+};
+
+const AgentCase kAgentCases[] = {
+    {"chromiumOnLinux", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.8078.129 Safari/537.36",
+     "Version/7.0.6 Safari/537.36"},
+    {"snowLeopard", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_6_8) AppleWebKit/534.59.10 (KHTML, like Gecko)", "Version/5.1.10 Safari/534.59.10"},
+    {"lion", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_7_5) AppleWebKit/537.78.2 (KHTML, like Gecko)", "Version/6.1.6 Safari/537.78.2"},
+    {"mountainLion", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_8_5) AppleWebKit/537.78.2 (KHTML, like Gecko)", "Version/6.1.6 Safari/537.78.2"},
+    {"snowLeopardWinsOverLion", "OS X 10_7 OS X 10_6 AppleWebKit/1.2 x", "Version/5.1.10 Safari/1.2"},
+    {"noWebKit", "Mozilla/5.0 (X11; Linux x86_64)", "Version/7.0.6 Safari/537.78.2"},
+    {"webKitAtTheEnd", "Mozilla/5.0 AppleWebKit/537.36", "Version/7.0.6 Safari/537.78.2"},
+    {"empty", "", "Version/7.0.6 Safari/537.78.2"},
+};
+
+class ApplicationName : public testing::TestWithParam<AgentCase> {};
+
+TEST_P(ApplicationName, FollowsTheEnginesUserAgent)
+{
+    EXPECT_EQ(applicationNameForUserAgent(QString::fromLatin1(GetParam().userAgent)).toStdString(), GetParam().applicationName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Agents, ApplicationName, testing::ValuesIn(kAgentCases),
+                         [](const testing::TestParamInfo<AgentCase>& info) { return std::string(info.param.name); });
+
+// Premultiplied pixels of every kind: opaque, transparent, half and faint.
+BitmapPtr samplePixels()
+{
+    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({4, 2});
+    const uint8_t pixels[] = {
+        255, 0, 0, 255, /**/ 0, 0, 0, 0, /**/ 100, 50, 0, 128, /**/ 2, 1, 0, 3,
+        10, 20, 30, 255, /**/ 64, 64, 64, 64, /**/ 0, 0, 200, 200, /**/ 1, 1, 1, 1,
+    };
+    std::copy(std::begin(pixels), std::end(pixels), bitmap->bitmapData());
+    return bitmap;
+}
+
+TEST(PngCodec, WritesStraightColourThatOtherReadersSee)
+{
+    BitmapPtr bitmap = samplePixels();
+    auto png = PngCodec::encode(*bitmap);
+    ASSERT_TRUE(png.ok());
+    QImage read = QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    ASSERT_EQ(read.width(), 4);
+    ASSERT_EQ(read.height(), 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t* ours = bitmap->row(y) + 4 * x;
+            const uchar* theirs = read.constScanLine(y) + 4 * x;
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(theirs[c], ours[c], 1) << "pixel " << x << ", " << y << " channel " << c;
+        }
+    }
+}
+
+TEST(PngCodec, DecodesIntoPremultipliedPixels)
+{
+    QImage straight(2, 1, QImage::Format_RGBA8888);
+    straight.setPixelColor(0, 0, QColor(200, 100, 50, 128));
+    straight.setPixelColor(1, 0, QColor(10, 20, 30, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(straight.save(&buffer, "PNG"));
+    auto decoded = PngCodec::decode(png);
+    ASSERT_TRUE(decoded.ok()) << decoded.message().toStdString();
+    const uint8_t* p = (*decoded)->bitmapData();
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{100, 50, 25, 128}));
+    EXPECT_EQ((std::vector<int>{p[4], p[5], p[6], p[7]}), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(PngCodec, RoundTripKeepsPremultipliedPixels)
+{
+    BitmapPtr bitmap = samplePixels();
+    auto png = PngCodec::encode(*bitmap);
+    ASSERT_TRUE(png.ok());
+    auto back = PngCodec::decode(*png);
+    ASSERT_TRUE(back.ok());
+    ASSERT_EQ((*back)->size(), bitmap->size());
+    for (std::size_t i = 0; i < bitmap->bytesPerPlane(); ++i)
+        EXPECT_NEAR((*back)->bitmapData()[i], bitmap->bitmapData()[i], 1) << "byte " << i;
+}
+
+TEST(PngCodec, RejectsWhatIsNotAPng)
+{
+    EXPECT_FALSE(PngCodec::decode(QByteArray("not a png at all")).ok());
+    EXPECT_FALSE(PngCodec::encode(*Bitmap::bitmapRGBAWithSize({0, 0})).ok());
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ struct CancelCase {
     Pending where;
 };
 
+void PrintTo(const CancelCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class CancelPending : public testing::TestWithParam<CancelCase> {};
 
 TEST_P(CancelPending, NeverRunsFinishesAtOnceAndReleasesDependents)
@@ -79,7 +85,7 @@ TEST_P(CancelPending, NeverRunsFinishesAtOnceAndReleasesDependents)
 
     victim->cancel();
     EXPECT_TRUE(victim->isCancelled());
-    EXPECT_TRUE(victim->isFinished());
+    ASSERT_TRUE(victim->isFinished());
     EXPECT_EQ(suspended.operationCount(), 0u);
 
     running.waitUntilAllOperationsAreFinished();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct EndCase {
     int handlers;
     std::vector<std::string> expectedCalls;
 };
+
+void PrintTo(const EndCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class JobEnd : public testing::TestWithParam<EndCase> {};
 

@@ -14,6 +14,10 @@ struct AppendCase {
     const char* expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
+
+
 class ByteWriterAppends : public ::testing::TestWithParam<AppendCase> {};
 
 TEST_P(ByteWriterAppends, WritesBigEndianBytes)
@@ -58,6 +62,10 @@ struct RomanCase {
     QString text;
     const char* lossy;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RomanCase& c, std::ostream* os) { *os << c.name; }
+
 
 class MacRomanLossy : public ::testing::TestWithParam<RomanCase> {};
 

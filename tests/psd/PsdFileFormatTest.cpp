@@ -99,6 +99,10 @@ struct NameCase {
     QString nameAfterWriting;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+
 class PsdLayerNames : public ::testing::TestWithParam<NameCase> {};
 
 // The length byte counts the Mac OS Roman bytes that follow; the unicode block
@@ -142,6 +146,10 @@ struct RecordCase {
     std::array<int32_t, 4> rect; // top, left, bottom, right
     uint8_t opacityByte;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PsdLayerRecords : public ::testing::TestWithParam<RecordCase> {};
 

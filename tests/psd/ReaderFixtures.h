@@ -4,6 +4,7 @@
 #include "TypeToolInfo.h"
 
 #include <functional>
+#include <ostream>
 #include <memory>
 
 // Documents that the third-party reader tests write and read back.
@@ -14,6 +15,8 @@ struct ReaderFixture {
     // and the merged image; negative: not composited (slow for big documents).
     int compositeTolerance;
 };
+
+inline void PrintTo(const ReaderFixture& fixture, std::ostream* os) { *os << fixture.name; }
 
 ImagePtr twoByOneDocument();
 ImagePtr nestedGroupsDocument();

@@ -87,6 +87,10 @@ struct EscapeCase {
     const char* encoded; // bytes between "(" FE FF and the closing ")"
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+
 class DictWriterEscapes : public ::testing::TestWithParam<EscapeCase> {};
 
 // A byte equal to "(", ")" or "\" inside the string gets a backslash in front,

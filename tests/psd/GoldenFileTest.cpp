@@ -1,0 +1,62 @@
+// Golden files: whole byte images of fixed records, compared byte for byte
+// with a first-difference report in hex. To accept a deliberate change, run
+// the test once with TESSARY_ACCEPT_GOLDEN=1 in the environment, which
+// rewrites the files under tests/psd/golden, and review the diff before
+// committing it.
+#include "ByteComparison.h"
+#include "TypeToolInfo.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+struct GoldenCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+TypeToolInfo abcRecord(Rect bounds)
+{
+    TypeToolInfo info;
+    info.setText(QStringLiteral("abc"));
+    info.setBounds(bounds);
+    return info;
+}
+
+class GoldenFiles : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenFiles, MatchByteForByte)
+{
+    const QString path = QStringLiteral(TESSARY_GOLDEN_DIR "/") + QLatin1String(GetParam().name) + QStringLiteral(".bin");
+    const QByteArray actual = GetParam().bytes();
+    QFile file(path);
+    if (qEnvironmentVariableIntValue("TESSARY_ACCEPT_GOLDEN") == 1) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(actual);
+        GTEST_SKIP() << "accepted a new " << path.toStdString();
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "missing golden file " << path.toStdString();
+    EXPECT_TRUE(sameBytes(actual, file.readAll())) << "golden file " << path.toStdString();
+}
+
+const GoldenCase goldenCases[] = {
+    {"engine-data-point", [] { return abcRecord({}).textRawData(); }},
+    {"engine-data-box", [] { return abcRecord({0, 0, 100, 40}).textRawData(); }},
+    {"type-tool-block", [] { return abcRecord({10, 20, 0, 0}).data(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenFiles, ::testing::ValuesIn(goldenCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace

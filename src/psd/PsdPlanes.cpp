@@ -29,11 +29,6 @@ const Table& unpremultiplyTable()
 
 } // namespace
 
-uint8_t PsdPlanes::unpremultiplied(uint8_t c, uint8_t a)
-{
-    return unpremultiplyTable()[a][c];
-}
-
 void PsdPlanes::fill(const Bitmap& image, char* dst, int prefixZeros, bool swizzleChannels)
 {
     const auto pixels = std::size_t(image.width() * image.height());

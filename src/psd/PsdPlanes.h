@@ -11,9 +11,7 @@ public:
     // 4 * (width * height + prefixZeros) bytes. Plane order: alpha, red,
     // green, blue when swizzled, else red, green, blue, alpha. One pass over
     // the pixels.
+    // A colour sample c under alpha a becomes c / (a / 255.0) in doubles,
+    // truncated (0 where a is 0, at most 255), looked up in a table.
     static void fill(const Bitmap& image, char* dst, int prefixZeros, bool swizzleChannels);
-
-    // A colour sample c of a pixel with alpha a, un-premultiplied:
-    // c / (a / 255.0) in doubles, truncated; 0 where a is 0, at most 255.
-    static uint8_t unpremultiplied(uint8_t c, uint8_t a);
 };

@@ -45,6 +45,25 @@ int64_t truncatedCoordinate(double v)
     return int64_t(std::trunc(v));
 }
 
+// The file header and the lengths in front of the layer records.
+void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, QByteArray& out)
+{
+    ByteWriter w(out);
+    w.appendCString(FourCC::fileSignature);
+    w.appendUInt16Big(1);                // version
+    w.increaseLengthBy(6);               // reserved
+    w.appendUInt16Big(channelCount);
+    w.appendUInt32Big(root.height());
+    w.appendUInt32Big(root.width());
+    w.appendUInt16Big(bitsPerChannel);
+    w.appendUInt16Big(rgbColorMode);
+    w.appendUInt32Big(0);                // colour mode data length
+    w.appendUInt32Big(0);                // image resources length
+    w.appendUInt32Big(sectionSize + 10); // layer and mask information length
+    w.appendUInt32Big(sectionSize + 2);  // layer information length
+    w.appendUInt16Big(-count);           // negative: alpha of the merged result in the first channel
+}
+
 } // namespace
 
 std::optional<QString> PsdFileFormat::write(TSImage& root, QByteArray& out)
@@ -67,22 +86,10 @@ std::optional<QString> PsdFileFormat::write(TSImage& root, QByteArray& out)
     const BitmapPtr merged = root.compositedImage();
     out.reserve(out.size() + headerSize + sectionSize + 6 + merged->bytesPerPlane());
 
-    ByteWriter w(out);
-    w.appendCString(FourCC::fileSignature);
-    w.appendUInt16Big(1);                // version
-    w.increaseLengthBy(6);               // reserved
-    w.appendUInt16Big(channelCount);
-    w.appendUInt32Big(root.height());
-    w.appendUInt32Big(root.width());
-    w.appendUInt16Big(bitsPerChannel);
-    w.appendUInt16Big(rgbColorMode);
-    w.appendUInt32Big(0);                // colour mode data length
-    w.appendUInt32Big(0);                // image resources length
-    w.appendUInt32Big(sectionSize + 10); // layer and mask information length
-    w.appendUInt32Big(sectionSize + 2);  // layer information length
-    w.appendUInt16Big(-count);           // negative: alpha of the merged result in the first channel
-    w.appendData(records);
+    appendHeader(root, sectionSize, count, out);
+    out.append(records);
     writeImageData(root, out);
+    ByteWriter w(out);
     w.appendUInt32Big(0);                // global layer mask information length
     w.appendUInt16Big(rawCompression);   // merged image
     appendImage(merged.get(), out, 0, false);

@@ -38,8 +38,8 @@ public:
     int width() const { return width_; }
     std::size_t operationCount() const;
     void waitUntilAllFinished();
-    // Cancels every operation that has not started, refuses new work and
-    // waits for the running ones to end.
+    // Cancels every operation that has not started and refuses new work. The
+    // worker pool also waits for its running operations to end.
     virtual void shutdown();
 
     // Called by operations under the graph lock.

@@ -1,0 +1,167 @@
+#include "BrowserLocator.h"
+#include "PngCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QDir(QStringLiteral(TESSARY_FIXTURES)).filePath(QString::fromLatin1(name));
+}
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+Outcome tessary(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TESSARY_PROGRAM), QStringList{QStringLiteral("screenshot")} + arguments);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardError().toStdString()};
+}
+
+BitmapPtr readPng(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    auto bitmap = PngCodec::decode(file.readAll());
+    return bitmap.ok() ? *bitmap : nullptr;
+}
+
+struct BadArguments {
+    const char* name;
+    QStringList arguments;
+    const char* complaint;
+};
+
+class ScreenshotArguments : public testing::TestWithParam<BadArguments> {};
+
+TEST_P(ScreenshotArguments, AreRefusedWithUsage)
+{
+    const Outcome run = tessary(GetParam().arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(GetParam().complaint), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: tessary screenshot"), std::string::npos) << run.err;
+}
+
+const BadArguments kBadArguments[] = {
+    {"noPage", {"-o", "x.png"}, "expected one address or file, got 0"},
+    {"twoPages", {"a.html", "b.html", "-o", "x.png"}, "expected one address or file, got 2"},
+    {"noOutput", {"a.html"}, "missing -o FILE"},
+    {"scaleThree", {"a.html", "-o", "x.png", "--scale", "3"}, "--scale must be 1 or 2"},
+    {"heightWord", {"a.html", "-o", "x.png", "--height", "tall"}, "--height must be full or a whole number"},
+    {"widthZero", {"a.html", "-o", "x.png", "--width", "0"}, "--width must be a whole number"},
+    {"unknownOption", {"a.html", "-o", "x.png", "--colour"}, "Unknown option 'colour'"},
+    {"unknownScheme", {"ftp://example.org/", "-o", "x.png"}, "unsupported address scheme: ftp"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, ScreenshotArguments, testing::ValuesIn(kBadArguments),
+                         [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
+
+struct Failing {
+    const char* name;
+    QStringList arguments;
+    const char* complaint;
+};
+
+class ScreenshotFailure : public testing::TestWithParam<Failing> {};
+
+TEST_P(ScreenshotFailure, SaysWhatWentWrongOnOneLine)
+{
+    QTemporaryDir dir;
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings(QStringLiteral("@DIR@"), dir.path());
+    const Outcome run = tessary(arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(GetParam().complaint), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Usage:"), std::string::npos) << run.err;
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("page.png"))));
+}
+
+const Failing kFailures[] = {
+    {"missingFile", {"/no/such/page.html", "-o", "@DIR@/page.png"}, "could not load file:///no/such/page.html: net::ERR_FILE_NOT_FOUND"},
+    {"unwritableFolder", {fixture("flat.html"), "-o", "/no/such/folder/page.png"}, "cannot write /no/such/folder/page.png"},
+    {"missingBrowser", {fixture("flat.html"), "-o", "@DIR@/page.png", "--browser", "/no/such/chromium"}, "browser not found: /no/such/chromium"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, ScreenshotFailure, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
+
+TEST(Screenshot, MatchesTheBrowsersOwnScreenshot)
+{
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.png"));
+    const QString theirs = dir.filePath(QStringLiteral("theirs.png"));
+    const Outcome run = tessary({fixture("flat.html"), "-o", ours, "--width", "400", "--height", "300"});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    auto browser = BrowserLocator().locate(QString());
+    ASSERT_TRUE(browser.ok());
+    QStringList arguments = {"--hide-scrollbars", "--screenshot=" + theirs, "--window-size=400,300"};
+    if (browser->needsHeadlessSwitch) arguments.prepend(QStringLiteral("--headless"));
+    if (::geteuid() == 0) arguments << QStringLiteral("--no-sandbox");
+    arguments << QUrl::fromLocalFile(fixture("flat.html")).toString();
+    QProcess chromium;
+    chromium.start(browser->path, arguments);
+    ASSERT_TRUE(chromium.waitForFinished(60000));
+
+    BitmapPtr a = readPng(ours), b = readPng(theirs);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->size(), b->size());
+    int worst = 0;
+    int64_t worstX = 0, worstY = 0;
+    for (int64_t y = 0; y < a->height(); ++y) {
+        for (int64_t x = 0; x < a->width() * 4; ++x) {
+            const int d = std::abs(int(a->row(y)[x]) - int(b->row(y)[x]));
+            if (d > worst) {
+                worst = d;
+                worstX = x / 4;
+                worstY = y;
+            }
+        }
+    }
+    EXPECT_LE(worst, 2) << "largest difference " << worst << " at " << worstX << ", " << worstY;
+}
+
+TEST(Screenshot, FullHeightAtScaleTwoCoversTheWholePage)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("bands.png"));
+    const Outcome run = tessary({fixture("bands.html"), "-o", out, "--width", "200", "--height", "full", "--scale", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    BitmapPtr image = readPng(out);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 400);
+    EXPECT_EQ(image->height(), 4000);
+    const uint8_t* top = image->row(0);
+    const uint8_t* bottom = image->row(3999);
+    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2], top[3]}), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2], bottom[3]}), (std::vector<int>{0, 0, 255, 255}));
+}
+
+TEST(Screenshot, UnpaintedPixelsStayTransparent)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("clear.png"));
+    const Outcome run = tessary({fixture("transparency.html"), "-o", out, "--width", "200", "--height", "100"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    BitmapPtr image = readPng(out);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->row(5)[4 * 5 + 3], 0);
+    EXPECT_EQ(image->row(30)[4 * 30 + 3], 255);
+    EXPECT_NEAR(image->row(30)[4 * 80 + 3], 128, 1);
+}
+
+} // namespace

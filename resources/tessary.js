@@ -24,6 +24,10 @@
         'border-color: transparent !important; outline-color: transparent !important; ' +
         'box-shadow: none !important; -webkit-box-shadow: none !important; text-shadow: none !important; ' +
         'border-image: none !important;';
+    // Keeps the body's background from spreading over the whole canvas when
+    // the document element, which normally paints the canvas, is only an
+    // ancestor: a background image that paints nothing stops it.
+    var ROOT_ANCESTOR_SUFFIX = 'background-image: linear-gradient(transparent, transparent) !important;';
     var TRANSITIONS_OFF = ';-webkit-transition:none 0s ease 0s !important; transition:none 0s ease 0s !important;';
 
     // Elements that get no layer; their inside is not visited either.
@@ -264,6 +268,9 @@
         var root = this.rootElement();
         this.injectCss();
         this.wrapTextNodesWithElementNodes(root);
+        var html = this.doc.documentElement;
+        var htmlStyle = computed(html);
+        this.rootPaintsCanvas = htmlStyle.backgroundImage !== 'none' || !/^(transparent|rgba\(0, 0, 0, 0\))$/.test(htmlStyle.backgroundColor);
         var records = [];
         var visited = [];
         this.walk(root, -1, records, visited);
@@ -290,9 +297,11 @@
             members.add(el);
             for (var a = el.parentElement; a && !ancestors.has(a); a = a.parentElement) ancestors.add(a);
         }
+        var html = this.doc.documentElement;
+        var rootSuffix = this.rootPaintsCanvas ? ROOT_ANCESTOR_SUFFIX : '';
         ancestors.forEach(function (anc) {
             if (members.has(anc)) return;
-            styles.set(anc, savedStyle(anc) + ';' + ANCESTOR_SUFFIX);
+            styles.set(anc, savedStyle(anc) + ';' + ANCESTOR_SUFFIX + (anc === html ? rootSuffix : ''));
             engine.addCssClass(anc, ANCESTOR_CLASS);
             stage.push(anc);
         });

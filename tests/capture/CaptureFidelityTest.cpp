@@ -1,0 +1,56 @@
+// A capture is right when the document looks like the page: psd-tools'
+// composite of the layers must match Chromium's own rendering of the same
+// page on white, at scale 1 and 2.
+#include "CaptureHarness.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FidelityCase {
+    const char* fixture;
+    bool fullHeight;
+};
+
+class CaptureFidelity : public testing::TestWithParam<std::tuple<FidelityCase, float>> {};
+
+TEST_P(CaptureFidelity, CompositeMatchesTheBrowsersRendering)
+{
+    const auto& [c, scale] = GetParam();
+    CaptureSettings settings;
+    settings.scale = scale;
+    settings.fullHeight = c.fullHeight;
+    const QString name = QString::fromLatin1(c.fixture);
+    const CaptureResult capture = captureFixture(name, settings);
+    ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+    ASSERT_FALSE(capture.psdPath.isEmpty());
+    BitmapPtr reference = referenceScreenshot(name, settings);
+    ASSERT_TRUE(reference);
+    const QString stem = QFileInfo(capture.psdPath).completeBaseName();
+    const QString referencePng = savePng(*reference, stem + QStringLiteral("-reference.png"));
+    const QString diffPng = QFileInfo(capture.psdPath).absolutePath() + "/" + stem + QStringLiteral("-diff.png");
+    const QJsonObject comparison = compareWithReference(capture.psdPath, referencePng, diffPng);
+    const double within = comparison.value("within2").toDouble();
+    RecordProperty("within2", QString::number(within * 100, 'f', 3).toStdString());
+    EXPECT_GE(within, 0.995) << c.fixture << " at scale " << scale << ": "
+                             << QJsonDocument(comparison).toJson(QJsonDocument::Compact).toStdString()
+                             << " (differences in " << diffPng.toStdString() << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureFidelity,
+    testing::Combine(testing::Values(FidelityCase{"stacking.html", false}, FidelityCase{"table.html", false},
+                         FidelityCase{"effects.html", false}, FidelityCase{"text.html", false},
+                         FidelityCase{"images.html", false}, FidelityCase{"fixed.html", true},
+                         FidelityCase{"motion.html", false}, FidelityCase{"document-background.html", false},
+                         FidelityCase{"handlers.html", false}, FidelityCase{"svg-text.html", false}),
+        testing::Values(1.0f, 2.0f)),
+    [](const auto& info) {
+        QString name = QFileInfo(QString::fromLatin1(std::get<0>(info.param).fixture)).completeBaseName();
+        name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        return name.toStdString() + (std::get<1>(info.param) == 1.0f ? "_x1" : "_x2");
+    });
+
+} // namespace

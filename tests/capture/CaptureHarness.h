@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "Browser.h"
+#include "CaptureJob.h"
+#include "WebView.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Captures fixture pages of tests/fixtures/capture with the one browser of
+// the test binary, the way the capture command does, and checks the written
+// documents with third-party readers. Every document is kept under
+// test-output/psd/capture.
+
+struct CaptureSettings {
+    int width = 1024;
+    int height = 768;
+    bool fullHeight = false;
+    float scale = 1;
+    bool textLayers = false;
+    int maxDepth = 10;
+    // Runs on the page after the capture, before it is closed.
+    std::function<void(WebView&)> afterCapture;
+};
+
+struct CaptureResult {
+    std::optional<Error> error;
+    PagePtr page;           // the finished layer tree
+    QString psdPath;        // where the document was written (empty without one)
+    bool sizeLimitReached = false;
+};
+
+Browser& sharedBrowser();
+QString fixturePath(const QString& name);
+
+// Loads the fixture in a fresh page, captures it, writes the document.
+CaptureResult captureFixture(const QString& name, const CaptureSettings& settings = {});
+// Chromium's own rendering of the fixture on white, transitions off.
+BitmapPtr referenceScreenshot(const QString& name, const CaptureSettings& settings = {});
+// Writes a bitmap as a PNG under test-output/psd/capture; returns its path.
+QString savePng(const Bitmap& bitmap, const QString& fileName);
+
+// Runs a reader script of tests/readers and parses the JSON it prints.
+QJsonObject runReader(const QString& program, const QStringList& arguments);
+// psd-tools' composite of the document's layers against the reference:
+// "within2" is the share of pixels within 2 levels.
+QJsonObject compareWithReference(const QString& psdPath, const QString& referencePng, const QString& diffPng);

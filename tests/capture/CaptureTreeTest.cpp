@@ -1,0 +1,153 @@
+// What a capture makes of a page: layer names and nesting, refused pages,
+// text layers, and what the preparation leaves of the page's own code.
+#include "CaptureHarness.h"
+
+#include "TSLayerGroup.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString evaluate(WebView& view, const QString& script)
+{
+    auto value = view.evaluateWebScript(script);
+    if (!value) return QStringLiteral("error: ") + value.message();
+    if (value->isException()) return QStringLiteral("exception: ") + value->exception;
+    return value->toString();
+}
+
+// Leaves and groups of the tree, each as "name" or "name/" for groups, in pre-order.
+QStringList describe(const TSLayerGroup& root)
+{
+    QStringList out;
+    for (const LayerPtr& l : root.allLayers()) out << (l->isGroup() ? l->name() + "/" : l->name());
+    return out;
+}
+
+const TSLayerGroup* findGroup(const TSLayerGroup& root, const QString& name)
+{
+    for (const LayerPtr& l : root.allLayers())
+        if (l->isGroup() && l->name() == name) return static_cast<const TSLayerGroup*>(l.get());
+    return nullptr;
+}
+
+TEST(CaptureTree, LayersAreNamedAfterTheirElements)
+{
+    const CaptureResult capture = captureFixture(QStringLiteral("names.html"));
+    ASSERT_FALSE(capture.error);
+    ASSERT_TRUE(capture.page);
+    const QStringList layers = describe(*capture.page);
+    EXPECT_TRUE(layers.contains("intro/")) << layers.join(' ').toStdString();
+    EXPECT_TRUE(layers.contains("intro"));
+    EXPECT_TRUE(layers.contains("div.nav.main.wide/"));
+    EXPECT_TRUE(layers.contains("p/"));
+    EXPECT_TRUE(layers.contains("text"));
+    // The body's bitmap is a top-level layer; its group is gone.
+    EXPECT_TRUE(layers.contains("body"));
+    EXPECT_FALSE(layers.contains("body/"));
+    bool bodyAtTop = false;
+    for (const LayerPtr& l : *capture.page->children()) bodyAtTop |= !l->isGroup() && l->name() == "body";
+    EXPECT_TRUE(bodyAtTop);
+}
+
+TEST(CaptureTree, FramesetPagesAreRefused)
+{
+    const CaptureResult capture = captureFixture(QStringLiteral("frameset.html"));
+    ASSERT_TRUE(capture.error);
+    EXPECT_EQ(capture.error->domain(), "Tessary");
+    EXPECT_EQ(capture.error->code(), 5);
+    EXPECT_EQ(capture.error->localizedDescription(),
+        "This page uses frames. Frames are outdated and their usage is strongly discouraged. They are also not part of "
+        "HTML5 because using them damages usability and accessibility. Therefore capturing pages with framesets is not "
+        "supported.");
+    EXPECT_TRUE(capture.psdPath.isEmpty());
+}
+
+TEST(CaptureTree, ThePagesOwnJQueryStaysAndLosesItsHandlers)
+{
+    CaptureSettings settings;
+    settings.fullHeight = true;
+    QString sameJQuery, events, sidebar;
+    settings.afterCapture = [&](WebView& view) {
+        sameJQuery = evaluate(view, "String(window.jQuery === window.pageJQuery && window.$ === window.pageJQuery)");
+        events = evaluate(view, "String(!!(jQuery._data(window, 'events') || jQuery._data(document, 'events')))");
+        sidebar = evaluate(view, "document.getElementById('sidebar').className");
+    };
+    const CaptureResult capture = captureFixture(QStringLiteral("handlers.html"), settings);
+    ASSERT_FALSE(capture.error);
+    EXPECT_EQ(sameJQuery, "true");
+    EXPECT_EQ(events, "false");
+    EXPECT_FALSE(sidebar.contains("collapsed"));
+}
+
+TEST(CaptureTree, TextKeepsTheDecorationOfItsLinkAndSvgTextIsNotWrapped)
+{
+    CaptureSettings settings;
+    QString emphasis, svgWrappers;
+    settings.afterCapture = [&](WebView& view) {
+        emphasis = evaluate(view, "document.querySelector('em tstext').getAttribute('style')");
+    };
+    ASSERT_FALSE(captureFixture(QStringLiteral("text.html"), settings).error);
+    EXPECT_TRUE(emphasis.contains("underline")) << emphasis.toStdString();
+
+    settings.afterCapture = [&](WebView& view) {
+        svgWrappers = evaluate(view, "String(document.querySelectorAll('svg tstext').length)");
+    };
+    const CaptureResult svg = captureFixture(QStringLiteral("svg-text.html"), settings);
+    ASSERT_FALSE(svg.error);
+    EXPECT_EQ(svgWrappers, "0");
+    const TSLayerGroup* graphic = findGroup(*svg.page, "svg");
+    const QStringList layers = describe(*svg.page);
+    EXPECT_FALSE(graphic) << "an svg is one layer: " << layers.join(' ').toStdString();
+    EXPECT_TRUE(layers.contains("svg"));
+}
+
+TEST(CaptureTree, AncestorsBorderImageStaysOutOfTheirDescendants)
+{
+    const CaptureResult capture = captureFixture(QStringLiteral("effects.html"));
+    ASSERT_FALSE(capture.error);
+    const TSLayerGroup* frame = findGroup(*capture.page, "div.framed");
+    ASSERT_TRUE(frame);
+    for (const LayerPtr& l : frame->allLayers()) {
+        if (l->name() != "text" && l->name() != "span") continue;
+        const Rect r = l->contentRect();
+        EXPECT_LT(r.width, 180) << "the text layer holds the frame: " << r.toString().toStdString();
+        EXPECT_LT(r.height, 40) << r.toString().toStdString();
+    }
+}
+
+TEST(CaptureTree, TextLayersCarryTheirTextFontAndSize)
+{
+    CaptureSettings settings;
+    settings.textLayers = true;
+    const CaptureResult capture = captureFixture(QStringLiteral("text.html"), settings);
+    ASSERT_FALSE(capture.error);
+    const QJsonObject read = runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath});
+    QJsonArray pending = read.value("layers").toArray();
+    std::map<QString, QJsonObject> texts;
+    while (!pending.isEmpty()) {
+        const QJsonObject layer = pending.takeAt(0).toObject();
+        for (const auto& child : layer.value("children").toArray()) pending.append(child);
+        if (layer.contains("text")) texts[layer.value("text").toObject().value("text").toString()] = layer.value("text").toObject();
+    }
+    const struct {
+        const char* text;
+        const char* font;
+        double size;
+    } expected[] = {
+        {"Headline in a serif", "LiberationSerif-Bold", 36},
+        {"Monospaced text, 14 pixels.", "DejaVuSansMono", 14},
+        {"Big", "LiberationSans", 48},
+    };
+    for (const auto& e : expected) {
+        const auto it = texts.find(QString::fromUtf8(e.text));
+        ASSERT_NE(it, texts.end()) << e.text;
+        EXPECT_EQ(it->second.value("font").toString(), e.font) << e.text;
+        EXPECT_DOUBLE_EQ(it->second.value("fontSize").toDouble(), e.size) << e.text;
+    }
+    EXPECT_TRUE(texts.count(QString::fromUtf8("Accents: café, Grüße; CJK: 小さな文字")));
+}
+
+} // namespace

@@ -253,7 +253,9 @@ void Bitmap::drawCopy(const Bitmap& source, Point at)
 
 void Bitmap::drawSourceOver(const Bitmap& source, Point at, float fraction)
 {
-    const uint32_t f = uint32_t(std::lround(std::clamp(fraction, 0.0f, 1.0f) * 255.0f));
+    // The fraction becomes a byte the way a document stores a layer's
+    // opacity (truncated), so readers compositing the layers agree with us.
+    const uint32_t f = uint32_t(std::clamp(fraction, 0.0f, 1.0f) * 255.0f);
     if (f == 0) return;
     const Span s = clip(source.width_, source.height_, rounded(at.x), rounded(at.y), width_, height_);
     for (int64_t y = 0; y < s.height; ++y) {

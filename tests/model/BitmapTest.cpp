@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceOver,
         OverCase{"transparentKeeps", {1, 2, 3, 4}, {0, 0, 0, 0}, 1.0f, {1, 2, 3, 4}},
         OverCase{"halfBlackOverWhite", {255, 255, 255, 255}, {0, 0, 0, 128}, 1.0f, {127, 127, 127, 255}},
         OverCase{"halfRedOverClear", {0, 0, 0, 0}, {128, 0, 0, 128}, 1.0f, {128, 0, 0, 128}},
-        OverCase{"fractionScalesSource", {0, 0, 0, 0}, {255, 0, 0, 255}, 0.5f, {128, 0, 0, 128}},
-        OverCase{"fractionOverWhite", {255, 255, 255, 255}, {0, 0, 255, 255}, 0.25f, {191, 191, 255, 255}},
+        OverCase{"fractionScalesSource", {0, 0, 0, 0}, {255, 0, 0, 255}, 0.5f, {127, 0, 0, 127}},
+        OverCase{"fractionOverWhite", {255, 255, 255, 255}, {0, 0, 255, 255}, 0.25f, {192, 192, 255, 255}},
         OverCase{"zeroFractionDrawsNothing", {5, 5, 5, 5}, {255, 0, 0, 255}, 0.0f, {5, 5, 5, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -197,7 +197,7 @@ TEST(Bitmap, VectorSourceOverMatchesThePerPixelFormula)
 {
     std::mt19937 rng(3);
     for (float fraction : {1.0f, 0.6f}) {
-        const uint32_t f = uint32_t(std::lround(fraction * 255.0f));
+        const uint32_t f = uint32_t(fraction * 255.0f);
         BitmapPtr src = Bitmap::bitmapRGBAWithSize({37, 5});
         BitmapPtr dst = Bitmap::bitmapRGBAWithSize({37, 5});
         for (std::size_t i = 0; i < src->bytesPerPlane(); i += 4) {

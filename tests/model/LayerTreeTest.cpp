@@ -232,7 +232,7 @@ TEST(LayerTree, CompositingDrawsChildrenBackToFrontWithTheirOpacity)
     BitmapPtr img = g.image();
     ASSERT_EQ(img->size(), (Size{2, 1}));
     EXPECT_EQ(pixel(*img, 0, 0), (std::array<uint8_t, 4>{0, 0, 255, 255}));
-    EXPECT_EQ(pixel(*img, 1, 0), (std::array<uint8_t, 4>{128, 0, 127, 255}));
+    EXPECT_EQ(pixel(*img, 1, 0), (std::array<uint8_t, 4>{127, 0, 128, 255}));
 }
 
 TEST(LayerTree, GroupOpacityIsAppliedByTheParentOnly)
@@ -245,7 +245,7 @@ TEST(LayerTree, GroupOpacityIsAppliedByTheParentOnly)
     BitmapPtr img = doc.compositedImage();
     ASSERT_EQ(img->size(), (Size{3, 3}));
     EXPECT_EQ(pixel(*img, 0, 0), (std::array<uint8_t, 4>{255, 255, 255, 255}));
-    EXPECT_EQ(pixel(*img, 1, 1), (std::array<uint8_t, 4>{127, 127, 127, 255}));
+    EXPECT_EQ(pixel(*img, 1, 1), (std::array<uint8_t, 4>{128, 128, 128, 255}));
 }
 
 TEST(LayerTree, EmptyDocumentCompositesToWhite)

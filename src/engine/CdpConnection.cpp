@@ -3,6 +3,8 @@
 #include "Assert.h"
 #include "PipeTransport.h"
 
+#include <cctype>
+#include <cstring>
 #include <future>
 #include <vector>
 
@@ -118,9 +120,35 @@ void CdpConnection::readLoop()
     failAll(QStringLiteral("the browser quit"));
 }
 
+// Parses a message. A screenshot's reply is one base64 string of many
+// megabytes, which a JSON parser reads a character at a time. A reply that
+// begins {"id":N,"result":{"data":" has its data string (base64 needs no
+// escapes) cut out before parsing and put back after.
+Json parseMessage(const std::string& text)
+{
+    constexpr std::size_t kLargeMessage = 256 * 1024;
+    static const std::string kIdKey = "{\"id\":";
+    static const std::string kDataKey = ",\"result\":{\"data\":\"";
+    if (text.size() < kLargeMessage || text.compare(0, kIdKey.size(), kIdKey) != 0) return Json::parse(text, nullptr, false);
+    std::size_t digitsEnd = kIdKey.size();
+    while (digitsEnd < text.size() && std::isdigit(static_cast<unsigned char>(text[digitsEnd]))) ++digitsEnd;
+    if (text.compare(digitsEnd, kDataKey.size(), kDataKey) != 0) return Json::parse(text, nullptr, false);
+    const std::size_t start = digitsEnd + kDataKey.size();
+    const std::size_t end = text.find('"', start);
+    if (end == std::string::npos || std::memchr(text.data() + start, '\\', end - start) != nullptr)
+        return Json::parse(text, nullptr, false);
+    std::string rest;
+    rest.reserve(text.size() - (end - start));
+    rest.append(text, 0, start).append(text, end, std::string::npos);
+    Json message = Json::parse(rest, nullptr, false);
+    if (message.is_discarded()) return message;
+    message["result"]["data"] = text.substr(start, end - start);
+    return message;
+}
+
 void CdpConnection::route(const std::string& text)
 {
-    const Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const Json message = parseMessage(text);
     if (!message.is_object()) return;
     if (message.contains("id")) deliverReply(message);
     else if (message.contains("method")) deliverEvent(message);

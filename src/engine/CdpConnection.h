@@ -91,5 +91,8 @@ private:
     std::thread::id readerId_;
 };
 
+// Parses one protocol message; not JSON gives a discarded value.
+Json parseMessage(const std::string& text);
+
 // "Page.captureScreenshot timed out after 30 s".
 QString timeoutMessage(const std::string& method, std::chrono::milliseconds timeout);

@@ -1,6 +1,7 @@
 #include "WebView.h"
 
 #include "Assert.h"
+#include "Base64.h"
 #include "Browser.h"
 #include "ConsoleLog.h"
 #include "PngCodec.h"
@@ -332,9 +333,9 @@ Result<BitmapPtr> WebView::captureTile(const Rect& rect, double scale, bool beyo
     if (!reply) return reply.error();
     const auto data = reply->find("data");
     if (data == reply->end() || !data->is_string()) return EngineError{QStringLiteral("Page.captureScreenshot gave no image")};
-    const std::string& base64 = data->get_ref<const std::string&>();
-    const QByteArray png = QByteArray::fromBase64(QByteArray::fromRawData(base64.data(), qsizetype(base64.size())));
-    return PngCodec::decode(png);
+    const auto png = decodeBase64(data->get_ref<const std::string&>());
+    if (!png) return EngineError{QStringLiteral("Page.captureScreenshot gave an image that is not base64")};
+    return PngCodec::decode(png->data(), png->size());
 }
 
 Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, double scale)

@@ -46,6 +46,8 @@ struct BadArguments {
     const char* complaint;
 };
 
+void PrintTo(const BadArguments& c, std::ostream* out) { *out << c.name; }
+
 class ScreenshotArguments : public testing::TestWithParam<BadArguments> {};
 
 TEST_P(ScreenshotArguments, AreRefusedWithUsage)
@@ -75,6 +77,8 @@ struct Failing {
     QStringList arguments;
     const char* complaint;
 };
+
+void PrintTo(const Failing& c, std::ostream* out) { *out << c.name; }
 
 class ScreenshotFailure : public testing::TestWithParam<Failing> {};
 

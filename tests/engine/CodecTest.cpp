@@ -14,6 +14,8 @@ struct AgentCase {
     const char* applicationName;
 };
 
+void PrintTo(const AgentCase& c, std::ostream* out) { *out << c.name; }
+
 const AgentCase kAgentCases[] = {
     {"chromiumOnLinux", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.8078.129 Safari/537.36",
      "Version/7.0.6 Safari/537.36"},
@@ -97,6 +99,91 @@ TEST(PngCodec, RejectsWhatIsNotAPng)
 {
     EXPECT_FALSE(PngCodec::decode(QByteArray("not a png at all")).ok());
     EXPECT_FALSE(PngCodec::encode(*Bitmap::bitmapRGBAWithSize({0, 0})).ok());
+}
+
+} // namespace
+
+#include "Base64.h"
+#include "CdpConnection.h"
+
+namespace {
+
+struct Base64Case {
+    const char* name;
+    const char* text;
+    std::optional<std::string> bytes;
+};
+
+void PrintTo(const Base64Case& c, std::ostream* out) { *out << c.name; }
+
+const Base64Case kBase64Cases[] = {
+    {"empty", "", std::string()},
+    {"noPadding", "TWFu", std::string("Man")},
+    {"onePad", "TWE=", std::string("Ma")},
+    {"twoPads", "TQ==", std::string("M")},
+    {"allSymbols", "+/+/", std::string("\xfb\xff\xbf", 3)},
+    {"wrongLength", "TWF", std::nullopt},
+    {"foreignCharacter", "TW.u", std::nullopt},
+    {"paddingInside", "TQ==TWFu", std::nullopt},
+};
+
+class Base64 : public testing::TestWithParam<Base64Case> {};
+
+TEST_P(Base64, DecodesOrRefuses)
+{
+    const auto decoded = decodeBase64(GetParam().text);
+    ASSERT_EQ(decoded.has_value(), GetParam().bytes.has_value());
+    if (decoded) {
+        EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *GetParam().bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Base64, testing::ValuesIn(kBase64Cases),
+                         [](const testing::TestParamInfo<Base64Case>& info) { return std::string(info.param.name); });
+
+TEST(Base64, LongTextMatchesQt)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i) bytes.append(char((i * 7919) >> 3));
+    const QByteArray text = bytes.toBase64();
+    const auto decoded = decodeBase64(std::string_view(text.constData(), std::size_t(text.size())));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(decoded->data()), qsizetype(decoded->size())), bytes);
+}
+
+struct MessageCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+std::string big(char c) { return std::string(300 * 1024, c); }
+
+// Large messages of every shape parse to what a plain parser gives.
+const MessageCase kMessages[] = {
+    {"screenshotReply", R"({"id":12,"result":{"data":")" + big('A') + R"("},"sessionId":"S"})"},
+    {"screenshotWithMoreFields", R"({"id":3,"result":{"data":")" + big('B') + R"(","other":1}})"},
+    {"dataNotFirst", R"({"id":4,"result":{"value":")" + big('C') + R"(","data":"x"}})"},
+    {"escapedData", R"({"id":5,"result":{"data":"a\"b)" + big('D') + R"("}})"},
+    {"bigEvent", R"({"method":"Runtime.consoleAPICalled","params":{"data":")" + big('E') + R"("}})"},
+    {"smallReply", R"({"id":6,"result":{"data":"QUJD"}})"},
+};
+
+class ProtocolMessage : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(ProtocolMessage, ParsesLikeAPlainParser)
+{
+    EXPECT_EQ(parseMessage(GetParam().text), Json::parse(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ProtocolMessage, testing::ValuesIn(kMessages),
+                         [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+TEST(ProtocolMessageText, NotJsonIsDiscarded)
+{
+    EXPECT_TRUE(parseMessage("{not json").is_discarded());
+    EXPECT_TRUE(parseMessage(R"({"id":1,"result":{"data":")" + big('F') + "\"").is_discarded());
 }
 
 } // namespace

@@ -420,6 +420,91 @@
         };
     };
 
+    // Elements whose rendering differs in company, or that may paint far
+    // outside their box: they are rendered alone, never batched with others.
+    // Each rule names why.
+    var RENDER_ALONE_RULES = [
+        {name: 'root', test: function (el) { return el === el.ownerDocument.documentElement || el.tagName === 'BODY'; }},
+        {name: 'svg root', test: function (el) { return el.tagName.toLowerCase() === 'svg'; }},
+        {name: 'loose pseudo-element', test: function (el) { return hasLoosePseudoElement(el); }},
+        {name: 'rotated, skewed or 3D', test: function (el) { return rotatedOrSkewed(el); }}
+    ];
+
+    function hasLoosePseudoElement(el) {
+        var view = el.ownerDocument.defaultView;
+        var pseudos = ['::before', '::after'];
+        for (var i = 0; i < pseudos.length; i++) {
+            var ps = view.getComputedStyle(el, pseudos[i]);
+            if (!ps || ps.content === 'none' || ps.content === 'normal') continue;
+            if (ps.position === 'absolute' || ps.position === 'fixed' || ps.cssFloat !== 'none') return true;
+            if (ps.transform !== 'none' || (ps.translate || 'none') !== 'none' || (ps.rotate || 'none') !== 'none') return true;
+            if (/-/.test(ps.marginLeft + ps.marginRight + ps.marginTop + ps.marginBottom + ps.textIndent)) return true;
+        }
+        return false;
+    }
+
+    // A transform other than translation and scaling, on the element or an ancestor.
+    function rotatedOrSkewed(el) {
+        for (var e = el; e && e.nodeType === 1; e = e.parentElement) {
+            var cs = computed(e);
+            if ((cs.rotate || 'none') !== 'none') return true;
+            var t = cs.transform;
+            if (!t || t === 'none') continue;
+            if (t.indexOf('matrix3d') === 0) return true;
+            var m = t.match(/matrix\(([^)]*)\)/);
+            if (!m) return true;
+            var v = m[1].split(',').map(parseFloat);
+            if (Math.abs(v[1]) > 1e-9 || Math.abs(v[2]) > 1e-9) return true;
+        }
+        return false;
+    }
+
+    function hasGeneratedContent(el) {
+        var view = el.ownerDocument.defaultView;
+        var before = view.getComputedStyle(el, '::before').content;
+        var after = view.getComputedStyle(el, '::after').content;
+        return (before && before !== 'none' && before !== 'normal') || (after && after !== 'none' && after !== 'normal');
+    }
+
+    // Where each element paints, measured once with every element in its
+    // original style: the border box grown by what it paints beyond it,
+    // with a small guard, in page pixels. Elements without a box, or with
+    // no area and nothing else to paint, are marked empty.
+    Tessary.prototype.measureAll = function () {
+        var out = [];
+        var sx = window.scrollX || 0;
+        var sy = window.scrollY || 0;
+        for (var i = 0; i < this.elements.length; i++) {
+            var el = this.elements[i];
+            var rects = el.getClientRects();
+            var r = el.getBoundingClientRect();
+            var cs = computed(el);
+            var marker = cs.display === 'list-item' && cs.listStyleType !== 'none';
+            var empty = rects.length === 0 || (r.width * r.height === 0 && !marker && !hasGeneratedContent(el));
+            var alone = null;
+            for (var k = 0; k < RENDER_ALONE_RULES.length && !alone; k++) {
+                if (RENDER_ALONE_RULES[k].test(el)) alone = RENDER_ALONE_RULES[k].name;
+            }
+            var reach = paintOverflow(el) + 2;
+            var size = parseFloat(cs.fontSize) || 16;
+            var left = reach + (marker ? 3 * size : 0);
+            out.push({
+                index: i,
+                empty: empty,
+                alone: alone,
+                box: {x: r.left + sx, y: r.top + sy, width: r.width, height: r.height},
+                extent: {x: r.left + sx - left, y: r.top + sy - reach, width: r.width + left + reach, height: r.height + 2 * reach},
+                overflow: paintOverflow(el)
+            });
+        }
+        return out;
+    };
+
+    Tessary.prototype.textInfos = function (indices) {
+        var self = this;
+        return indices.map(function (i) { return self.textInfo(i); });
+    };
+
     // One round trip per element: show it alone, then report its bounds and,
     // when asked, its text.
     Tessary.prototype.capture = function (index, withText) {

@@ -86,7 +86,10 @@ Status TSPage::createLayers()
     std::map<int, std::shared_ptr<TSPageLayer>> byIndex;
     for (const nlohmann::json& record : *records) {
         auto layer = std::make_shared<TSPageLayer>(factsFrom(record));
-        const auto parent = byIndex.find(record.value("parent", -1));
+        const int parentIndex = record.value("parent", -1);
+        if (layer->element() >= int(parentElement_.size())) parentElement_.resize(layer->element() + 1, -1);
+        parentElement_[layer->element()] = parentIndex;
+        const auto parent = byIndex.find(parentIndex);
         if (parent == byIndex.end())
             add(layer);
         else
@@ -106,6 +109,37 @@ Status TSPage::show(const std::vector<int>& elements)
     return {};
 }
 
+Result<std::vector<ElementExtent>> TSPage::measureAll()
+{
+    auto measured = call(QStringLiteral("%1.measureAll()").arg(QLatin1String(kInstance)));
+    if (!measured) return measured.error();
+    std::vector<ElementExtent> out;
+    out.reserve(measured->size());
+    for (const nlohmann::json& m : *measured) {
+        ElementExtent e;
+        e.bounds = {rectFrom(m.value("box", nlohmann::json::object())), m.value("overflow", 0.0)};
+        e.extent = rectFrom(m.value("extent", nlohmann::json::object()));
+        e.empty = m.value("empty", false);
+        e.alone = text(m, "alone");
+        out.push_back(e);
+    }
+    return out;
+}
+
+bool TSPage::isAncestor(int ancestor, int element) const
+{
+    for (int e = element; e >= 0 && e < int(parentElement_.size());) {
+        e = parentElement_[e];
+        if (e == ancestor) return true;
+    }
+    return false;
+}
+
+bool TSPage::related(int elementA, int elementB) const
+{
+    return isAncestor(elementA, elementB) || isAncestor(elementB, elementA);
+}
+
 Result<ElementBounds> TSPage::bounds(int element)
 {
     auto b = call(QStringLiteral("%1.bounds(%2)").arg(QLatin1String(kInstance)).arg(element));
@@ -118,6 +152,17 @@ Result<std::optional<TextFacts>> TSPage::textFacts(int element)
     auto info = call(QStringLiteral("%1.textInfo(%2)").arg(QLatin1String(kInstance)).arg(element));
     if (!info) return info.error();
     return textFactsFrom(*info, element);
+}
+
+Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vector<int>& elements)
+{
+    const nlohmann::json indices = elements;
+    auto infos = call(QStringLiteral("%1.textInfos(%2)").arg(QLatin1String(kInstance), QString::fromStdString(indices.dump())));
+    if (!infos) return infos.error();
+    std::vector<std::optional<TextFacts>> out;
+    for (std::size_t i = 0; i < elements.size() && i < infos->size(); ++i) out.push_back(textFactsFrom((*infos)[i], elements[i]));
+    out.resize(elements.size());
+    return out;
 }
 
 Result<TSPage::Shown> TSPage::showAndMeasure(const TSPageLayer& layer, bool withText)

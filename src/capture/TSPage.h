@@ -21,6 +21,16 @@ struct ElementBounds {
     double overflow = 0;
 };
 
+// An element measured before any capture styling: its border box, the area
+// it paints (box grown by shadows, outlines, filters, markers, and a guard),
+// whether it paints at all, and why it must be rendered alone, if it must.
+struct ElementExtent {
+    ElementBounds bounds;
+    Rect extent;
+    bool empty = false;
+    QString alone; // empty when the element may share a screenshot
+};
+
 // The root of a capture's layer tree and the handle on the loaded page that
 // the capture takes apart. Making one prepares the page once per document:
 // the console bridge, our own jQuery (the page keeps its own), the
@@ -50,6 +60,8 @@ public:
     // Text facts of a text wrapper, with the PostScript name of the font the
     // engine used for its text; nothing for other elements.
     Result<std::optional<TextFacts>> textFacts(int element);
+    // The same for several elements in one call into the page.
+    Result<std::vector<std::optional<TextFacts>>> textFacts(const std::vector<int>& elements);
 
     // What one capture step needs, in one call into the page: shows the
     // layer's element alone and reports its bounds and, when asked, its text.
@@ -59,14 +71,23 @@ public:
     };
     Result<Shown> showAndMeasure(const TSPageLayer& layer, bool withText);
 
+    // Measures every element, indexed by element handle. Call after
+    // createLayers and before the first show.
+    Result<std::vector<ElementExtent>> measureAll();
+    // Whether one element contains the other in the document.
+    bool related(int elementA, int elementB) const;
+
 private:
     Status prepare();
     Result<nlohmann::json> call(const QString& expression);
     QString fontNameFor(int element);
     std::optional<TextFacts> textFactsFrom(const nlohmann::json& info, int element);
 
+    bool isAncestor(int ancestor, int element) const;
+
     WebView& view_;
     bool fontsEnabled_ = false;
+    std::vector<int> parentElement_; // by element handle; -1 for the root
 };
 
 using PagePtr = std::shared_ptr<TSPage>;

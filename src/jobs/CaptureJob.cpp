@@ -1,15 +1,38 @@
 #include "CaptureJob.h"
 
+#include "BatchPlanner.h"
 #include "TextLayerExtraction.h"
 #include "WebView.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace {
 
 // The least margin around an element's box: shadows and outlines within it
 // need no measuring.
 constexpr double kMinimumMargin = 200;
+// A batch whose members lie far apart is rendered in bands when the empty
+// area between them would cost more than another screenshot.
+constexpr double kMaxEmptyArea = 2e6;
+
+// Seconds spent in `work`, added to `total`.
+template <typename Work>
+auto timed(double& total, Work&& work)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    auto result = work();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return result;
+}
+
+// The smallest rectangle of whole pixels holding `r`.
+Rect snapped(const Rect& r)
+{
+    const double x = std::floor(r.x), y = std::floor(r.y);
+    return {x, y, std::ceil(r.right()) - x, std::ceil(r.bottom()) - y};
+}
 
 Error engineError(const EngineError& error)
 {
@@ -38,15 +61,121 @@ void CaptureJob::runForWebView(WebView& view, Size size, std::function<void()> o
 
     const LayerList layers = page_->allLayers();
     const int count = int(layers.size());
+    stats_.elements = count;
     startWork(double(count + count / 50));
     worked(1.0);
+    if (oneAtATime_)
+        registerOneAtATime(layers);
+    else
+        registerBatches(layers);
+    if (error()) return fail(*error());
+    onSuccess([self, onPsdAvailable, count] { self->finishCapture(onPsdAvailable, count); });
+    start();
+}
+
+void CaptureJob::registerOneAtATime(const LayerList& layers)
+{
+    auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
+    const int count = int(layers.size());
     for (int i = 0; i < count; ++i) {
         auto layer = std::static_pointer_cast<TSPageLayer>(layers[i]);
         operation(Operation::create([self, layer, i, count] { self->captureElement(layer, i, count); }),
             OperationQueue::mainQueue());
     }
-    onSuccess([self, onPsdAvailable, count] { self->finishCapture(onPsdAvailable, count); });
-    start();
+}
+
+// Measures every element once, groups the elements that can share a
+// screenshot and registers one main-queue operation per batch.
+void CaptureJob::registerBatches(const LayerList& layers)
+{
+    auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
+    const int count = int(layers.size());
+    auto extents = timed(stats_.pageCallSeconds, [&] { return page_->measureAll(); });
+    if (!extents) return setError(engineError(extents.error()));
+    const Rect view{0, 0, size_.width, size_.height};
+    std::vector<BatchCandidate> candidates;
+    std::vector<Member> members;
+    int nothingToPaint = 0;
+    for (int i = 0; i < count; ++i) {
+        auto layer = std::static_pointer_cast<TSPageLayer>(layers[i]);
+        if (layer->element() < 0 || layer->element() >= int(extents->size())) continue;
+        const ElementExtent& m = (*extents)[layer->element()];
+        const bool alone = !m.alone.isEmpty();
+        const Rect rect = m.empty ? Rect{} : snapped(alone ? rectangleFor(*layer, m.bounds) : m.extent.intersected(view)).intersected(view);
+        if (rect.isEmpty()) {
+            ++nothingToPaint;
+            continue;
+        }
+        candidates.push_back({layer->element(), rect, alone});
+        members.push_back({layer, i, rect});
+    }
+    if (nothingToPaint)
+        operation(Operation::create([self, nothingToPaint] { self->worked(nothingToPaint); }), OperationQueue::mainQueue());
+    const TSPage& page = *page_;
+    for (const Batch& batch : planBatches(candidates, [&page](int a, int b) { return page.related(a, b); })) {
+        std::vector<Member> chosen;
+        for (int m : batch.members) chosen.push_back(members[m]);
+        operation(Operation::create([self, chosen, count] { self->captureBatch(chosen, count); }), OperationQueue::mainQueue());
+    }
+}
+
+Result<BitmapPtr> CaptureJob::render(const Rect& rect)
+{
+    ++stats_.screenshots;
+    return timed(stats_.screenshotSeconds, [&] { return view_->imageForRect(rect, false, scale_); });
+}
+
+// Shows the batch's members together, renders them with as few screenshots
+// as their positions allow and cuts each member's bitmap out.
+void CaptureJob::captureBatch(const std::vector<Member>& members, int count)
+{
+    std::vector<Member> kept;
+    for (const Member& m : members)
+        if (!((m.index < 10 || m.index % 20 == 0) && sizeLimitReached())) kept.push_back(m);
+    if (kept.empty()) return;
+    setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(kept.back().index + 1).arg(count));
+
+    std::vector<int> elements;
+    for (const Member& m : kept) elements.push_back(m.layer->element());
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->show(elements); }); !shown)
+        return setError(engineError(shown.error()));
+    std::vector<std::optional<TextFacts>> texts(kept.size());
+    if (createTextLayers_) {
+        auto facts = timed(stats_.pageCallSeconds, [&] { return page_->textFacts(elements); });
+        if (!facts) return setError(engineError(facts.error()));
+        texts = *facts;
+    }
+
+    Batch batch;
+    std::vector<BatchCandidate> candidates;
+    for (int i = 0; i < int(kept.size()); ++i) {
+        candidates.push_back({kept[i].layer->element(), kept[i].rect, false});
+        batch.members.push_back(i);
+    }
+    for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea)) {
+        auto image = render(band.area);
+        if (!image) return setError(engineError(image.error()));
+        for (int i : band.members) {
+            const Rect& r = kept[i].rect;
+            const Rect local{(r.x - band.area.x) * scale_, (r.y - band.area.y) * scale_, r.width * scale_, r.height * scale_};
+            addBitmap(kept[i], (*image)->crop(local), texts[i]);
+        }
+    }
+    worked(double(kept.size()));
+}
+
+// Puts a member's rendering into its element's group, below the groups of
+// its descendants, and queues its crop.
+void CaptureJob::addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text)
+{
+    auto bitmap = std::make_shared<TSLayer>(std::move(image));
+    bitmap->setName(member.layer->name());
+    bitmap->setPosition({member.rect.x * scale_, member.rect.y * scale_});
+    LayerList& children = member.layer->mutableChildren();
+    children.insert(children.begin(), bitmap);
+    if (text)
+        if (const auto info = typeToolInfoFor(*text, scale_)) bitmap->additionalLayerInformation().push_back(info->data());
+    operation(Operation::create([bitmap] { bitmap->autocrop(); }));
 }
 
 // The page refused (or failed) to be prepared: the job still finishes, from
@@ -76,19 +205,13 @@ void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int i
 {
     if ((index < 10 || index % 20 == 0) && sizeLimitReached()) return;
     setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(index + 1).arg(count));
-    auto shown = page_->showAndMeasure(*layer, createTextLayers_);
+    auto shown = timed(stats_.pageCallSeconds, [&] { return page_->showAndMeasure(*layer, createTextLayers_); });
     if (!shown) return setError(engineError(shown.error()));
     const Rect rect = rectangleFor(*layer, shown->bounds);
     if (!rect.isEmpty()) {
-        auto image = view_->imageForRect(rect, false, scale_);
+        auto image = render(rect);
         if (!image) return setError(engineError(image.error()));
-        auto bitmap = std::make_shared<TSLayer>(*image);
-        bitmap->setName(layer->name());
-        bitmap->setPosition({rect.x * scale_, rect.y * scale_});
-        layer->mutableChildren().insert(layer->mutableChildren().begin(), bitmap);
-        if (shown->text)
-            if (const auto info = typeToolInfoFor(*shown->text, scale_)) bitmap->additionalLayerInformation().push_back(info->data());
-        operation(Operation::create([bitmap] { bitmap->autocrop(); }));
+        addBitmap({layer, index, rect}, *image, shown->text);
     }
     worked(1.0);
 }

@@ -6,8 +6,17 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class WebView;
+
+// Where the time of a capture went, for measuring; filled on the main thread.
+struct CaptureStats {
+    int elements = 0;
+    int screenshots = 0;
+    double screenshotSeconds = 0; // rendering, transfer and decoding
+    double pageCallSeconds = 0;   // showing elements and reading the page
+};
 
 // Drives one capture from a loaded page to a finished layer tree: prepares
 // the page, builds its element layers in painting order, renders every
@@ -32,6 +41,11 @@ public:
     void setMaxLayerDepth(int depth) { maxLayerDepth_ = depth; }
     float scale() const { return scale_; }
     void setScale(float scale) { scale_ = scale; }
+    // Render each element with a screenshot of its own instead of many
+    // isolated elements per screenshot (slower; the layers are the same).
+    bool oneAtATime() const { return oneAtATime_; }
+    void setOneAtATime(bool on) { oneAtATime_ = on; }
+    const CaptureStats& stats() const { return stats_; }
 
     // Starts the capture of the page in `view`, which must have finished
     // loading; `size` is the area to capture in page pixels (the viewport,
@@ -42,9 +56,22 @@ public:
     bool sizeLimitReached() const;
 
 private:
+    // One element of a batch: its layer, its index in capture order and the
+    // rectangle it is cut from, in whole page pixels.
+    struct Member {
+        std::shared_ptr<TSPageLayer> layer;
+        int index = 0;
+        Rect rect;
+    };
+
     void fail(const Error& error);
+    void registerOneAtATime(const LayerList& layers);
+    void registerBatches(const LayerList& layers);
+    void captureBatch(const std::vector<Member>& members, int count);
+    void addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index, int count);
     Rect rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const;
+    Result<BitmapPtr> render(const Rect& rect);
     void finishCapture(const std::function<void()>& onPsdAvailable, int count);
     void startWork(double amount);
     void worked(double amount);
@@ -58,6 +85,8 @@ private:
     bool createTextLayers_ = false;
     int maxLayerDepth_ = 5;
     float scale_ = 1.0f;
+    bool oneAtATime_ = false;
+    CaptureStats stats_;
 };
 
 using CaptureJobPtr = std::shared_ptr<CaptureJob>;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Geometry.h"
+
+#include <functional>
+#include <vector>
+
+// Groups elements that can be rendered by one screenshot: no two members of
+// a batch are ancestor and descendant of each other, and no two members'
+// painted extents meet, so showing all of them at once gives each its own
+// pixels. Elements that must be rendered alone get a batch of their own.
+
+struct BatchCandidate {
+    int element = -1; // page-side handle
+    Rect extent;      // where it paints, in whole page pixels
+    bool alone = false;
+};
+
+struct Batch {
+    std::vector<int> members; // positions in the candidate list, ascending
+    Rect area;                // union of the members' extents
+};
+
+// Whether one element is an ancestor of the other (either way round).
+using Relatedness = std::function<bool(int elementA, int elementB)>;
+
+// First fit in candidate order: each candidate joins the first batch it is
+// compatible with, or opens a new one. Batches come out ordered by their
+// first member.
+std::vector<Batch> planBatches(const std::vector<BatchCandidate>& candidates, const Relatedness& related);
+
+// Splits a batch's area into bands that skip long empty stretches: members
+// whose extents lie far apart vertically are rendered by separate
+// screenshots when the empty area between them (width x gap) exceeds
+// maxEmptyArea. Each band lists its members; a member is in exactly one band.
+struct Band {
+    Rect area;
+    std::vector<int> members;
+};
+std::vector<Band> splitIntoBands(const Batch& batch, const std::vector<BatchCandidate>& candidates, double maxEmptyArea);

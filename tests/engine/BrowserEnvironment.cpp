@@ -1,4 +1,5 @@
 #include "BrowserEnvironment.h"
+#include "FixtureServer.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,17 @@ QString fixturePath(const QString& name)
 QUrl fixtureUrl(const QString& name)
 {
     return QUrl::fromLocalFile(fixturePath(name));
+}
+
+FixtureServer& fixtureServer()
+{
+    static FixtureServer server(fixturePath(QString()));
+    return server;
+}
+
+QUrl servedFixtureUrl(const QString& name)
+{
+    return fixtureServer().url(name);
 }
 
 Rgba pixelAt(const Bitmap& bitmap, int64_t x, int64_t y)

@@ -16,6 +16,10 @@ std::unique_ptr<WebView> newPage();
 // file:// address of a fixture page in tests/fixtures/engine.
 QUrl fixtureUrl(const QString& name);
 QString fixturePath(const QString& name);
+class FixtureServer;
+// The loopback HTTP server of this binary, serving the same fixtures.
+FixtureServer& fixtureServer();
+QUrl servedFixtureUrl(const QString& name);
 
 // Premultiplied RGBA of one pixel.
 struct Rgba {

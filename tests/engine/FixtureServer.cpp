@@ -103,6 +103,12 @@ void FixtureServer::answer(int client)
         }
     }
     const QString path = QString::fromUtf8(first.value(1)).section(QLatin1Char('?'), 0, 0).mid(1);
+    if (path == QLatin1String("truncated.html")) {
+        // Promises more than it sends: the page commits, then its load fails.
+        writeAll(client, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n"
+                         "<!doctype html><title>Cut short</title><p>The rest never comes");
+        return;
+    }
     QFile file(QDir(folder_).filePath(path));
     QByteArray status = "200 OK";
     QByteArray body;

@@ -8,7 +8,8 @@
 #include <thread>
 
 // A tiny HTTP server on 127.0.0.1 and an ephemeral port that serves the files
-// of one folder: 200 with the file, 404 with a small page for anything else.
+// of one folder: 200 with the file, 404 with a small page for anything else,
+// and "truncated.html", a page whose connection closes halfway.
 // It also remembers the User-Agent of the last request.
 class FixtureServer {
 public:

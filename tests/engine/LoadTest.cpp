@@ -58,8 +58,7 @@ private:
 
 FixtureServer& server()
 {
-    static FixtureServer instance(fixturePath(QString()));
-    return instance;
+    return fixtureServer();
 }
 
 struct LoadCase {
@@ -112,6 +111,20 @@ TEST_P(LoadOutcome, ReportsFinishOrTheBrowsersError)
 
 INSTANTIATE_TEST_SUITE_P(Pages, LoadOutcome, testing::ValuesIn(kLoadCases),
                          [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(Load, DocumentCutShortFailsAfterCommitting)
+{
+    auto view = newPage();
+    ASSERT_TRUE(view);
+    LoadRecorder recorder(*view);
+    const QUrl url = server().url("truncated.html");
+    const Status status = view->loadAndWait(url, 20s);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.message().toStdString(), "net::ERR_CONTENT_LENGTH_MISMATCH");
+    ASSERT_EQ(recorder.failures().size(), 1u);
+    EXPECT_EQ(recorder.failures().front().kind, LoadFailure::Kind::AfterCommit);
+    EXPECT_EQ(view->mainFrameURL(), url);
+}
 
 TEST(Load, MissingSubResourceIsReportedWithoutFailingThePage)
 {

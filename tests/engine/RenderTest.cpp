@@ -9,14 +9,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::unique_ptr<WebView> pageWith(const char* fixture, Size viewport)
+std::unique_ptr<WebView> pageAt(const QUrl& url, Size viewport)
 {
     auto view = newPage();
     if (!view) return nullptr;
     EXPECT_TRUE(view->setFrameSize(viewport).ok());
-    const Status loaded = view->loadAndWait(fixtureUrl(QString::fromUtf8(fixture)), 20s);
+    const Status loaded = view->loadAndWait(url, 20s);
     EXPECT_TRUE(loaded.ok()) << loaded.message().toStdString();
     return view;
+}
+
+std::unique_ptr<WebView> pageWith(const char* fixture, Size viewport)
+{
+    return pageAt(fixtureUrl(QString::fromUtf8(fixture)), viewport);
 }
 
 BitmapPtr render(WebView& view, Rect rect, bool withBackground, double scale)
@@ -40,9 +45,12 @@ std::string observed(WebView& view)
 
 const char* const kNothingObserved = R"({"resize":0,"onresize":0,"scroll":0,"media":0,"viewport":0,"sizes":[]})";
 
-TEST(Render, PageDoesNotNoticeRenderingBeyondTheViewport)
+class RenderGuard : public testing::TestWithParam<const char*> {};
+
+TEST_P(RenderGuard, PageDoesNotNoticeRenderingBeyondTheViewport)
 {
-    auto view = pageWith("guard.html", {400, 300});
+    const QUrl url = GetParam() == std::string("file") ? fixtureUrl(QStringLiteral("guard.html")) : servedFixtureUrl(QStringLiteral("guard.html"));
+    auto view = pageAt(url, {400, 300});
     ASSERT_TRUE(view);
     auto document = view->documentSize();
     ASSERT_TRUE(document.ok());
@@ -61,6 +69,9 @@ TEST(Render, PageDoesNotNoticeRenderingBeyondTheViewport)
     std::this_thread::sleep_for(300ms);
     EXPECT_NE(observed(*view), kNothingObserved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, RenderGuard, testing::Values("file", "http"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(Render, UnpaintedPixelsAreTransparentAndHalfAlphaIsKept)
 {

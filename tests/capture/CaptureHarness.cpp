@@ -45,6 +45,7 @@ QString baseName(const QString& fixture, const CaptureSettings& settings)
     QString name = QFileInfo(fixture).completeBaseName();
     if (settings.scale != 1) name += QStringLiteral("@%1x").arg(settings.scale);
     if (settings.fullHeight) name += QStringLiteral("-full");
+    if (settings.oneAtATime) name += QStringLiteral("-alone");
     return name;
 }
 
@@ -98,6 +99,7 @@ CaptureResult captureFixture(const QString& name, const CaptureSettings& setting
     job->setScale(settings.scale);
     job->setCreateTextLayers(settings.textLayers);
     job->setMaxLayerDepth(settings.maxDepth);
+    job->setOneAtATime(settings.oneAtATime);
     std::mutex lock;
     QByteArray document;
     bool written = false;

@@ -24,6 +24,7 @@ struct CaptureSettings {
     float scale = 1;
     bool textLayers = false;
     int maxDepth = 10;
+    bool oneAtATime = false;
     // Runs on the page after the capture, before it is closed.
     std::function<void(WebView&)> afterCapture;
 };

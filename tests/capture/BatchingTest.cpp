@@ -1,0 +1,95 @@
+// Rendering many isolated elements per screenshot must give the same layers
+// as rendering each element alone.
+#include "CaptureHarness.h"
+
+#include "TSLayerGroup.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QStringList names(const LayerList& layers)
+{
+    QStringList out;
+    for (const LayerPtr& l : layers) out << l->name() + (l->isGroup() ? "/" : "");
+    return out;
+}
+
+// Premultiplied pixel of a leaf at a document position; transparent outside.
+const uint8_t* pixelOf(const TSLayer& layer, int x, int y)
+{
+    static const uint8_t clear[4] = {0, 0, 0, 0};
+    const BitmapPtr image = layer.image();
+    const Point at = layer.position();
+    const int64_t lx = x - int64_t(at.x), ly = y - int64_t(at.y);
+    if (!image || lx < 0 || ly < 0 || lx >= image->width() || ly >= image->height()) return clear;
+    return image->row(ly) + 4 * lx;
+}
+
+// Pixels of two leaves that differ by more than 2 levels, not counting lone
+// pixels (no differing neighbour): antialiased edges may differ by company.
+int64_t clusteredDifferences(const TSLayer& a, const TSLayer& b)
+{
+    const Rect area = a.contentRect().united(b.contentRect());
+    const int x0 = int(area.x), y0 = int(area.y), w = int(area.width), h = int(area.height);
+    std::vector<uint8_t> differs(std::size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = pixelOf(a, x0 + x, y0 + y);
+            const uint8_t* q = pixelOf(b, x0 + x, y0 + y);
+            for (int c = 0; c < 4; ++c) differs[std::size_t(y) * w + x] |= std::abs(p[c] - q[c]) > 2;
+        }
+    int64_t clustered = 0;
+    auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && differs[std::size_t(y) * w + x]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (at(x, y) && (at(x - 1, y) || at(x + 1, y) || at(x, y - 1) || at(x, y + 1))) ++clustered;
+    return clustered;
+}
+
+class Batching : public testing::TestWithParam<std::tuple<const char*, float>> {};
+
+TEST_P(Batching, GivesTheSameLayersAsOneAtATime)
+{
+    const auto& [fixture, scale] = GetParam();
+    CaptureSettings batched;
+    batched.scale = scale;
+    batched.fullHeight = true;
+    CaptureSettings alone = batched;
+    alone.oneAtATime = true;
+    const CaptureResult a = captureFixture(QString::fromLatin1(fixture), batched);
+    const CaptureResult b = captureFixture(QString::fromLatin1(fixture), alone);
+    ASSERT_FALSE(a.error);
+    ASSERT_FALSE(b.error);
+    const LayerList la = a.page->allLayers();
+    const LayerList lb = b.page->allLayers();
+    ASSERT_EQ(names(la), names(lb));
+    for (std::size_t i = 0; i < la.size(); ++i) {
+        if (la[i]->isGroup()) continue;
+        // A glyph's antialiased edge may gain or lose a pixel or two with the
+        // company it is rendered in (a descender's last row, say).
+        const int64_t differences = clusteredDifferences(*la[i], *lb[i]);
+        const Rect area = la[i]->contentRect().united(lb[i]->contentRect());
+        EXPECT_LE(differences, std::max<int64_t>(4, int64_t(area.width * area.height) / 1000))
+            << differences << " pixels differ in " << fixture << ": layer " << i << " (" << la[i]->name().toStdString() << ") batched "
+            << la[i]->contentRect().toString().toStdString() << ", alone " << lb[i]->contentRect().toString().toStdString();
+        if (differences && la[i]->image() && lb[i]->image()) {
+            const QString stem = QStringLiteral("batching-%1-%2-layer%3").arg(QString::fromLatin1(fixture).section('.', 0, 0)).arg(scale).arg(i);
+            savePng(*la[i]->image(), stem + QStringLiteral("-batched.png"));
+            savePng(*lb[i]->image(), stem + QStringLiteral("-alone.png"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Batching,
+    testing::Combine(testing::Values("batching.html", "effects.html", "stacking.html"), testing::Values(1.0f, 2.0f)),
+    [](const auto& info) {
+        QString name = QString::fromLatin1(std::get<0>(info.param)).section('.', 0, 0);
+        return name.toStdString() + (std::get<1>(info.param) == 1.0f ? "_x1" : "_x2");
+    });
+
+} // namespace

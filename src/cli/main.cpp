@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "Resources.h"
 #include "ScreenshotCommand.h"
+#include "TessaryApplication.h"
 
 #include <QCoreApplication>
 
@@ -39,10 +40,31 @@ int captureWelcomePage()
     return runCaptureCommand({welcome, QStringLiteral("-o"), QStringLiteral("welcome.psd"), QStringLiteral("--print-tree")});
 }
 
+// Arguments that name no command and no option are documents (addresses,
+// files, folders) to open in the window.
+bool opensWindow(int argc, char** argv)
+{
+    if (argc < 2) return TessaryApplication::hasDisplay();
+    const QString first = QString::fromLocal8Bit(argv[1]);
+    if (first.startsWith(QLatin1Char('-'))) return false;
+    for (const Command* command : kCommands)
+        if (first == QLatin1String(command->name)) return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (opensWindow(argc, argv)) {
+        QStringList documents;
+        for (int i = 1; i < argc; ++i) documents << QString::fromLocal8Bit(argv[i]);
+        if (!TessaryApplication::hasDisplay()) {
+            std::fprintf(stderr, "tessary: no display to open a window on ('tessary --help' lists the commands)\n");
+            return 2;
+        }
+        return TessaryApplication::run(argc, argv, documents);
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessary"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSARY_VERSION));

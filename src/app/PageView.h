@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+class QMimeData;
+class WebView;
+
+// The live page: shows a WebView's page through the browser's screencast and
+// hands mouse, wheel and keyboard input to it. The page's viewport follows
+// the widget's size and the screen's device pixel ratio. The page's
+// JavaScript dialogs become Qt dialogs, and windows the page opens are
+// loaded in this view instead. Drops of URLs, files and folders open them.
+class PageView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PageView(QWidget* parent = nullptr);
+    ~PageView() override;
+
+    // The page shown; not owned, nullptr for none. The view must be
+    // detached (nullptr) before its WebView is destroyed.
+    void setWebView(WebView* view);
+    WebView* webView() const { return webView_; }
+
+    // Loads the address in the page's main frame; an empty URL loads nothing.
+    void openURL(const QUrl& url);
+    // The laid-out page's full height in CSS pixels (the view's height when
+    // it cannot be measured).
+    double documentHeight() const;
+
+    // While a capture holds the page the view stops following it: no frames,
+    // no input, no viewport changes; the last frame stays on screen.
+    void setCaptureInProgress(bool inProgress);
+    bool captureInProgress() const { return captureInProgress_; }
+
+    // Drops: a drag carrying a URL, file or folder is accepted as a copy and
+    // opens it; anything else is refused. The address field asks these too.
+    bool draggingUpdated(const QMimeData* data) const;
+    bool performDragOperation(const QMimeData* data);
+
+    // The last frame shown, in device pixels.
+    QImage currentFrame() const { return frame_; }
+
+signals:
+    void frameShown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    using Json = nlohmann::json;
+
+    void attach();
+    void detach();
+    void startScreencast();
+    void stopScreencast();
+    void scheduleViewportSync();
+    void syncViewport();
+    // Called on the protocol's reader thread.
+    void handlePageEvent(const std::string& method, const Json& params);
+    void handleTargetEvent(const std::string& method, const Json& params);
+    void showFrame(const QImage& frame);
+    void runDialog(const QString& type, const QString& message, const QString& defaultPrompt);
+    void adoptWindow(const std::string& targetId, const QString& url);
+
+    void send(const std::string& method, Json params);
+    void sendMouse(const char* type, const QMouseEvent* event, int clickCount);
+    void sendKey(const QKeyEvent* event, bool down);
+    void insertText(const QString& text);
+
+    WebView* webView_ = nullptr;
+    std::string targetId_;
+    int pageHandler_ = 0;
+    int targetHandler_ = 0;
+    // Targets this page opened that have no address yet (reader thread only).
+    QSet<QString> openedTargets_;
+    QImage frame_;
+    bool captureInProgress_ = false;
+    bool screencasting_ = false;
+    bool viewportSyncPending_ = false;
+    int clickCount_ = 1;
+};

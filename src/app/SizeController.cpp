@@ -1,0 +1,355 @@
+#include "SizeController.h"
+
+#include "MainWindow.h"
+#include "MouseDownButton.h"
+#include "PageView.h"
+
+#include <QActionGroup>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+const QString kTimes = QStringLiteral("\u00D7");
+const QString kInfinity = QStringLiteral("\u221E");
+
+constexpr ViewportSize kPresets[SizeController::kPresetCount] = {
+    {-1, -2}, {-1, -1}, {800, -2}, {800, 600}, {1024, -2}, {1024, 768},
+    {1280, -2}, {1280, 960}, {320, -2}, {320, 480}, {-3, -3},
+};
+constexpr int kStartPreset = 4;
+
+bool separatorBefore(int tag)
+{
+    return tag >= 2 && tag % 2 == 0;
+}
+
+std::optional<int> fieldValue(const QLineEdit* field)
+{
+    bool ok = false;
+    const int value = field->text().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+SizeController::SizeController(MainWindow* window, QToolBar* toolbar, QObject* parent)
+    : QObject(parent), window_(window), toolbar_(toolbar)
+{
+    awakeFromNib();
+}
+
+SizeController::~SizeController() = default;
+
+ViewportSize SizeController::presetSize(int tag)
+{
+    return kPresets[std::clamp(tag, 0, kPresetCount - 1)];
+}
+
+void SizeController::awakeFromNib()
+{
+    popUpButton_ = new MouseDownButton(toolbar_);
+    menu_ = new QMenu(popUpButton_);
+    popUpButton_->setMenu(menu_);
+    auto* group = new QActionGroup(menu_);
+    for (int tag = 0; tag < kPresetCount; ++tag) {
+        if (separatorBefore(tag)) menu_->addSeparator();
+        QAction* item = menu_->addAction(titleForSize(kPresets[tag]));
+        item->setData(tag);
+        item->setCheckable(tag != kOtherTag);
+        if (tag != kOtherTag) group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, tag] { selectSize(tag); });
+        items_[std::size_t(tag)] = item;
+    }
+    addScaleMenu();
+    buildFields();
+    popUpToolbarItem_ = toolbar_->insertWidget(toolbar_->actions().value(0), popUpButton_);
+    popUpToolbarItem_->setObjectName(QStringLiteral("SizeDropDown"));
+    fieldsToolbarItem_ = toolbar_->insertWidget(popUpToolbarItem_, fieldsView_);
+    fieldsToolbarItem_->setObjectName(QStringLiteral("SizeFields"));
+    useContentHeight_ = true;
+    selectItem(items_[kStartPreset]);
+    selectSize(kStartPreset);
+    setSizeChoiceVisible(true);
+    connect(window_, &MainWindow::firstResponderWillChange, this,
+            [this](QWidget*, QWidget* newResponder) { focusChange(newResponder); });
+    connect(popUpButton_, &MouseDownButton::altMouseDown, this, [this] { setSizeChoiceVisible(false); });
+}
+
+void SizeController::buildFields()
+{
+    fieldsView_ = new QWidget(toolbar_);
+    auto* layout = new QHBoxLayout(fieldsView_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    widthField_ = new QLineEdit(fieldsView_);
+    heightField_ = new QLineEdit(fieldsView_);
+    for (QLineEdit* field : {widthField_, heightField_}) {
+        field->setValidator(new QIntValidator(0, 100000, field));
+        field->setFixedWidth(64);
+        field->setAlignment(Qt::AlignRight);
+        connect(field, &QLineEdit::editingFinished, this, [this, field] { fieldEdited(field); });
+        connect(field, &QLineEdit::returnPressed, this, [this, field] {
+            fieldEdited(field);
+            setSizeChoiceVisible(true);
+        });
+    }
+    widthField_->setObjectName(QStringLiteral("widthField"));
+    heightField_->setObjectName(QStringLiteral("heightField"));
+    heightField_->setPlaceholderText(kInfinity);
+    layout->addWidget(widthField_);
+    layout->addWidget(new QLabel(kTimes, fieldsView_));
+    layout->addWidget(heightField_);
+}
+
+void SizeController::addScaleMenu()
+{
+    menu_->addSeparator();
+    QMenu* scaleMenu = menu_->addMenu(tr("Scale"));
+    scale1_ = scaleMenu->addAction(QStringLiteral("\u00D7 1"));
+    scale2_ = scaleMenu->addAction(QStringLiteral("\u00D7 2 (Retina)"));
+    scale1_->setData(1);
+    scale2_->setData(2);
+    for (QAction* item : {scale1_, scale2_}) {
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item] { setScale(item == scale2_ ? 2 : 1); });
+    }
+    setScale(highestDisplayScale() > 1.0 ? 2 : 1);
+}
+
+// --- Titles, matching, selection -------------------------------------------
+
+QString SizeController::titleForSize(ViewportSize size) const
+{
+    const int w = int(size.width), h = int(size.height);
+    if (w == -3) return tr("Other...");
+    if (w == -1) {
+        const int current = webView_ ? webView_->width() : 0;
+        if (h == -1) return QStringLiteral("%1 %2 %3").arg(current).arg(kTimes).arg(webView_ ? webView_->height() : 0);
+        return QStringLiteral("%1 %2 %3").arg(current).arg(kTimes, kInfinity);
+    }
+    if (h == -2) return QStringLiteral("%1 %2 %3").arg(w).arg(kTimes, kInfinity);
+    return QStringLiteral("%1 %2 %3").arg(w).arg(kTimes).arg(h);
+}
+
+bool SizeController::sizeMatch(ViewportSize size) const
+{
+    const int W = webView_ ? webView_->width() : 0, H = webView_ ? webView_->height() : 0;
+    if (useContentHeight_ != (size.height == kContentHeight)) return false;
+    if (W != int(size.width) && size.width != kCurrent) return false;
+    return H == size.height || size.height == kCurrent || size.height == kContentHeight;
+}
+
+void SizeController::updateSizeMenuItems()
+{
+    int match = 0;
+    for (int tag = 0; tag < kPresetCount; ++tag) {
+        items_[std::size_t(tag)]->setText(titleForSize(kPresets[tag]));
+        if (sizeMatch(kPresets[tag])) match = tag;
+    }
+    selectItem(items_[std::size_t(match)]);
+    checkCustomSizeHidden();
+}
+
+void SizeController::selectItem(QAction* item)
+{
+    selectedItem_ = item;
+    if (item->isCheckable()) item->setChecked(true);
+    popUpButton_->setText(item->text());
+}
+
+int SizeController::indexOfSelectedItem() const
+{
+    return int(menu_->actions().indexOf(selectedItem_));
+}
+
+void SizeController::checkCustomSizeHidden()
+{
+    const bool hidden = indexOfSelectedItem() > 1;
+    const QList<QAction*> actions = menu_->actions();
+    for (int i = 0; i < 3 && i < actions.size(); ++i) actions[i]->setVisible(!hidden);
+}
+
+void SizeController::selectSize(int tag)
+{
+    if (tag == kOtherTag) {
+        setSizeChoiceVisible(false);
+        return;
+    }
+    setSize(presetSize(tag), true);
+}
+
+// --- Size ------------------------------------------------------------------
+
+ViewportSize SizeController::size() const
+{
+    const double w = webView_ ? webView_->width() : 0, h = webView_ ? webView_->height() : 0;
+    return {w, useContentHeight_ ? kContentHeight : h};
+}
+
+void SizeController::setSize(ViewportSize size, bool animate)
+{
+    Q_UNUSED(animate); // the window manager decides how a resize looks
+    useContentHeight_ = size.height == kContentHeight;
+    double w = size.width, h = size.height;
+    if (useContentHeight_) h = webView_ ? webView_->height() : -1;
+    if (w < 0 || h < 0) return;
+    if (!useContentHeight_) h = std::max(h, double(kMinimumSize));
+    w = std::max(w, double(kMinimumSize));
+    QWidget* window = webView_ ? webView_->window() : nullptr;
+    if (window && window != webView_) {
+        const QSize old = webView_->size();
+        const int dx = int(w) - old.width(), dy = int(h) - old.height();
+        QRect frame = window->geometry();
+        frame.adjust(-dx / 2, -dy / 2, dx - dx / 2, dy - dy / 2);
+        animationInProgress_ = true;
+        window->setGeometry(frame);
+        if (QLayout* layout = window->layout()) layout->activate();
+        animationInProgress_ = false;
+    }
+    updateSizeMenuItems();
+}
+
+ViewportSize SizeController::targetSize() const
+{
+    if (!webView_) return {0, 0};
+    const double height = useContentHeight_ ? webView_->documentHeight() : webView_->height();
+    return {double(webView_->width()), height};
+}
+
+// --- Custom fields ------------------------------------------------------------
+
+std::optional<int> SizeController::width() const
+{
+    return int(size().width);
+}
+
+std::optional<int> SizeController::height() const
+{
+    if (useContentHeight_) return std::nullopt;
+    return int(size().height);
+}
+
+void SizeController::setWidth(std::optional<int> width)
+{
+    if (width && *width >= 1) setSize({double(*width), size().height}, false);
+    refreshFields();
+}
+
+void SizeController::setHeight(std::optional<int> height)
+{
+    if (height && *height > 0) {
+        setSize({size().width, double(*height)}, false);
+        updateSizeMenuItems();
+    } else {
+        useContentHeight_ = true;
+    }
+    refreshFields();
+}
+
+void SizeController::updateSizeFields()
+{
+    if (!webView_) return;
+    setWidth(webView_->width());
+    setHeight(useContentHeight_ ? std::nullopt : std::optional<int>(webView_->height()));
+}
+
+void SizeController::refreshFields()
+{
+    const auto show = [](QLineEdit* field, std::optional<int> value) {
+        const QString text = value ? QString::number(*value) : QString();
+        if (field->text() != text) field->setText(text);
+    };
+    show(widthField_, width());
+    show(heightField_, height());
+}
+
+void SizeController::fieldEdited(QLineEdit* field)
+{
+    if (field == widthField_)
+        setWidth(fieldValue(field));
+    else
+        setHeight(fieldValue(field));
+}
+
+// --- Drop-down and fields ---------------------------------------------------
+
+bool SizeController::sizeChoiceVisible() const
+{
+    return popUpToolbarItem_->isVisible();
+}
+
+void SizeController::setSizeChoiceVisible(bool visible)
+{
+    popUpToolbarItem_->setVisible(visible);
+    fieldsToolbarItem_->setVisible(!visible);
+    if (visible) {
+        updateSizeMenuItems();
+        return;
+    }
+    window_->makeFirstResponder(widthField_);
+    updateSizeFields();
+}
+
+void SizeController::focusChange(QWidget* newResponder)
+{
+    if (sizeChoiceVisible()) return;
+    // No focused widget stands for the window itself, which keeps the fields.
+    if (!newResponder || newResponder == widthField_ || newResponder == heightField_) return;
+    setSizeChoiceVisible(true);
+}
+
+// --- Scale --------------------------------------------------------------------
+
+double SizeController::highestDisplayScale()
+{
+    if (!QGuiApplication::primaryScreen()) return 1.0;
+    double highest = 1.0;
+    for (const QScreen* screen : QGuiApplication::screens()) highest = std::max(highest, screen->devicePixelRatio());
+    return highest;
+}
+
+int SizeController::scale() const
+{
+    return scale2_->isChecked() ? 2 : 1;
+}
+
+void SizeController::setScale(int scale)
+{
+    if (scale < 1 || scale > 2) scale = 1;
+    scale1_->setChecked(scale == 1);
+    scale2_->setChecked(scale == 2);
+}
+
+// --- View and window ------------------------------------------------------------
+
+void SizeController::setWebView(PageView* view)
+{
+    if (webView_ && webView_->window()) webView_->window()->removeEventFilter(this);
+    webView_ = view;
+    if (webView_ && webView_->window() != webView_) webView_->window()->installEventFilter(this);
+    updateSizeMenuItems();
+}
+
+bool SizeController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && webView_ && watched == webView_->window()) onWindowDidResize();
+    return QObject::eventFilter(watched, event);
+}
+
+void SizeController::onWindowDidResize()
+{
+    if (animationInProgress_) return;
+    if (QLayout* layout = webView_->window()->layout()) layout->activate();
+    updateSizeMenuItems();
+    if (!sizeChoiceVisible()) updateSizeFields();
+}

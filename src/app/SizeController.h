@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class MainWindow;
+class MouseDownButton;
+class PageView;
+class QAction;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class QWidget;
+
+// A viewport size in CSS pixels. Special values: width -1 / height -1 the
+// view's current size, height -2 the page's full height ("∞"), width -3
+// "Other..." (the custom fields).
+struct ViewportSize {
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const ViewportSize&, const ViewportSize&) = default;
+};
+
+// Chooses the size of the viewport a page is laid out and captured in, and the
+// scale (1 or 2) it is rendered at. It lives in the toolbar either as a
+// drop-down of presets ("SizeDropDown") or as two fields for a custom width
+// and height ("SizeFields"); a preset resizes the window about its centre so
+// that the page view gets exactly that size.
+class SizeController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kPresetCount = 11;
+    static constexpr int kOtherTag = 10;
+    static constexpr double kCurrent = -1;
+    static constexpr double kContentHeight = -2;
+    static constexpr double kOther = -3;
+    static constexpr int kMinimumSize = 320;
+
+    // Puts the drop-down and the fields into `toolbar` (at its start) and
+    // selects the start size 1024 x ∞.
+    SizeController(MainWindow* window, QToolBar* toolbar, QObject* parent = nullptr);
+    ~SizeController() override;
+
+    static ViewportSize presetSize(int tag);
+    QString titleForSize(ViewportSize size) const;
+    bool sizeMatch(ViewportSize size) const;
+    void updateSizeMenuItems();
+    void checkCustomSizeHidden();
+    void selectSize(int tag);
+
+    // (view width, view height), the height -2 in content-height mode.
+    ViewportSize size() const;
+    void setSize(ViewportSize size, bool animate);
+    // The size to capture: the view's width, and its height or in
+    // content-height mode the laid-out page's full height.
+    ViewportSize targetSize() const;
+
+    bool useContentHeight() const { return useContentHeight_; }
+    void setUseContentHeight(bool on) { useContentHeight_ = on; }
+
+    // The custom fields' values; no height in content-height mode.
+    std::optional<int> width() const;
+    std::optional<int> height() const;
+    void setWidth(std::optional<int> width);
+    void setHeight(std::optional<int> height);
+    void updateSizeFields();
+
+    bool sizeChoiceVisible() const;
+    void setSizeChoiceVisible(bool visible);
+
+    static double highestDisplayScale();
+    int scale() const;
+    void setScale(int scale);
+
+    PageView* webView() const { return webView_; }
+    void setWebView(PageView* view);
+
+    // The parts of the toolbar, for the window and its tests.
+    MouseDownButton* popUpButton() const { return popUpButton_; }
+    QMenu* menu() const { return menu_; }
+    QAction* presetItem(int tag) const { return items_[std::size_t(tag)]; }
+    QAction* scaleItem(int scale) const { return scale == 2 ? scale2_ : scale1_; }
+    QLineEdit* widthField() const { return widthField_; }
+    QLineEdit* heightField() const { return heightField_; }
+    int indexOfSelectedItem() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void awakeFromNib();
+    void buildFields();
+    void addScaleMenu();
+    void selectItem(QAction* item);
+    void focusChange(QWidget* newResponder);
+    void fieldEdited(QLineEdit* field);
+    void showSizeFields();
+    void refreshFields();
+    void onWindowDidResize();
+
+    MainWindow* window_;
+    QToolBar* toolbar_;
+    PageView* webView_ = nullptr;
+    MouseDownButton* popUpButton_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QAction* popUpToolbarItem_ = nullptr;
+    QAction* fieldsToolbarItem_ = nullptr;
+    QWidget* fieldsView_ = nullptr;
+    QLineEdit* widthField_ = nullptr;
+    QLineEdit* heightField_ = nullptr;
+    QAction* scale1_ = nullptr;
+    QAction* scale2_ = nullptr;
+    QAction* selectedItem_ = nullptr;
+    std::array<QAction*, kPresetCount> items_{};
+    bool animationInProgress_ = false;
+    bool useContentHeight_ = false;
+};

@@ -1,0 +1,198 @@
+#include "TessaryAppDelegate.h"
+
+#include "Browser.h"
+#include "FileButton.h"
+#include "MainInterface.h"
+#include "MainWindow.h"
+#include "PageView.h"
+#include "Resources.h"
+#include "SizeController.h"
+#include "URLDropSupportTextField.h"
+#include "URLHandlingUtils.h"
+#include "WebView.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+
+namespace {
+const QString kSupportAddress = QStringLiteral("mailto:support@tessary.app");
+}
+
+TessaryAppDelegate::TessaryAppDelegate(MainInterface& interface, Browser& browser, QObject* parent)
+    : QObject(parent), interface_(interface), browser_(browser)
+{
+    connect(interface_.url(), &QLineEdit::returnPressed, this, &TessaryAppDelegate::urlEntered);
+    connect(interface_.openFileAction(), &QAction::triggered, this, &TessaryAppDelegate::openFile);
+    connect(interface_.openLocationAction(), &QAction::triggered, this, &TessaryAppDelegate::openLocation);
+    connect(interface_.sendFeedbackAction(), &QAction::triggered, this, &TessaryAppDelegate::sendFeedback);
+    connect(interface_.quitAction(), &QAction::triggered, interface_.window(), &QWidget::close);
+}
+
+TessaryAppDelegate::~TessaryAppDelegate()
+{
+    interface_.pageView()->setWebView(nullptr);
+}
+
+void TessaryAppDelegate::applicationWillFinishLaunching()
+{
+    createWebView();
+}
+
+void TessaryAppDelegate::applicationDidFinishLaunching()
+{
+    if (webView_ && webView_->mainFrameURL().isEmpty()) openURL(welcomeURL());
+    interface_.window()->makeFirstResponder(interface_.url());
+}
+
+void TessaryAppDelegate::createWebView()
+{
+    PageView* view = interface_.pageView();
+    view->setWebView(nullptr);
+    if (webView_) webView_->disconnect(this);
+    webView_.reset();
+    auto page = browser_.newPage();
+    if (!page) {
+        QMessageBox::critical(interface_.window(), tr("Tessary"), tr("The page could not be created: %1").arg(page.message()));
+        return;
+    }
+    webView_ = std::move(*page);
+    connect(webView_.get(), &WebView::loadStarted, this, &TessaryAppDelegate::didStartProvisionalLoad, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::loadFinished, this, &TessaryAppDelegate::didFinishLoad, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::loadFailed, this, &TessaryAppDelegate::didFailLoad, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::resourceLoadFailed, this, &TessaryAppDelegate::didFailResourceLoad, Qt::QueuedConnection);
+    view->setWebView(webView_.get());
+    interface_.sizeController()->setWebView(view);
+}
+
+void TessaryAppDelegate::urlEntered()
+{
+    clearErrorWindows();
+    QString text = interface_.url()->text();
+    if (text.isEmpty() || !webView_) return;
+    if (!text.contains(QLatin1String("://"))) text = QStringLiteral("http://%1").arg(text);
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid()) {
+        webView_->setMainFrameURL(url);
+    } else if (webView_->mainFrameURL().isEmpty()) {
+        return;
+    }
+    interface_.url()->setText(webView_->mainFrameURL().toString());
+}
+
+void TessaryAppDelegate::openFile()
+{
+    auto* dialog = new QFileDialog(interface_.window(), tr("Open"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, false);
+    dialog->setNameFilters({tr("Web pages (*.html *.htm *.xhtml *.shtml)"), tr("All files (*)")});
+    connect(dialog, &QFileDialog::accepted, this, [this, dialog] {
+        QStringList paths;
+        for (const QUrl& url : dialog->selectedUrls()) paths << url.toLocalFile();
+        openURL(URLHandlingUtils::mainURLForArray(URLHandlingUtils::URLArrayForArrayOfExistingFiles(paths)));
+    });
+    dialog->open();
+}
+
+void TessaryAppDelegate::openLocation()
+{
+    interface_.window()->makeFirstResponder(interface_.url());
+    interface_.url()->selectAll();
+}
+
+void TessaryAppDelegate::sendFeedback()
+{
+    QDesktopServices::openUrl(QUrl(kSupportAddress));
+}
+
+void TessaryAppDelegate::openFiles(const QStringList& documents)
+{
+    QStringList paths;
+    QList<QUrl> addresses;
+    for (const QString& document : documents) {
+        if (QFileInfo::exists(document))
+            paths << document;
+        else if (document.contains(QLatin1String("://")))
+            addresses << QUrl(document, QUrl::StrictMode);
+        else
+            addresses << QUrl(QStringLiteral("http://%1").arg(document), QUrl::StrictMode);
+    }
+    QList<QUrl> urls = URLHandlingUtils::URLArrayForArrayOfExistingFiles(paths);
+    for (const QUrl& address : addresses)
+        if (address.isValid()) urls << address;
+    openURL(URLHandlingUtils::mainURLForArray(urls));
+}
+
+void TessaryAppDelegate::openURL(const QUrl& url)
+{
+    if (webView_ && !url.isEmpty()) webView_->setMainFrameURL(url);
+}
+
+QUrl TessaryAppDelegate::welcomeURL()
+{
+    return QUrl::fromLocalFile(Resources::path(QStringLiteral("welcome"), QStringLiteral("html")));
+}
+
+bool TessaryAppDelegate::isWelcomeURL() const
+{
+    return webView_ && webView_->mainFrameURL().path() == welcomeURL().path();
+}
+
+// --- Loading ----------------------------------------------------------------------
+
+void TessaryAppDelegate::didStartProvisionalLoad()
+{
+    clearErrorWindows();
+    interface_.url()->setText(isWelcomeURL() ? QString() : webView_->mainFrameURL().toString());
+}
+
+void TessaryAppDelegate::didFinishLoad()
+{
+    const bool enabled = !isWelcomeURL();
+    interface_.psdButton()->setEnabled(enabled);
+    interface_.pngButton()->setEnabled(enabled);
+    emit pageLoaded();
+}
+
+void TessaryAppDelegate::didFailLoad(const LoadFailure& failure)
+{
+    const char* prefix = failure.kind == LoadFailure::Kind::Provisional ? "provisional load failed" : "load failed";
+    qWarning("%s: %s %s", prefix, qPrintable(failure.errorText), qPrintable(failure.url));
+    showURLError(failure);
+}
+
+void TessaryAppDelegate::didFailResourceLoad(const LoadFailure& failure)
+{
+    qWarning("resource loading error: %s %s", qPrintable(failure.errorText), qPrintable(failure.url));
+    if (isSandboxError(failure)) showURLError(failure);
+}
+
+bool TessaryAppDelegate::isSandboxError(const LoadFailure& failure)
+{
+    return failure.isFileURL();
+}
+
+void TessaryAppDelegate::showURLError(const LoadFailure& failure)
+{
+    showURLMessage(isSandboxError(failure) ? tr("Missing resources: When opening local files,\nplease include all files and folders required by the page.")
+                                           : failure.errorText);
+}
+
+void TessaryAppDelegate::showURLMessage(const QString& message)
+{
+    if (urlErrorShown_) return;
+    urlErrorShown_ = true;
+    interface_.window()->statusBar()->showMessage(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+void TessaryAppDelegate::clearErrorWindows()
+{
+    if (!urlErrorShown_) return;
+    urlErrorShown_ = false;
+    interface_.window()->statusBar()->clearMessage();
+}

@@ -1,0 +1,38 @@
+#include "TessaryApplication.h"
+
+#include "Browser.h"
+#include "MainInterface.h"
+#include "MainWindow.h"
+#include "TessaryAppDelegate.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int TessaryApplication::run(int& argc, char** argv, const QStringList& documents)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessary"));
+    QApplication::setDesktopFileName(QStringLiteral("tessary"));
+    auto browser = Browser::launch();
+    if (!browser) {
+        QMessageBox::critical(nullptr, QStringLiteral("Tessary"),
+                              QObject::tr("The web engine could not be started: %1").arg(browser.message()));
+        return 1;
+    }
+    int status = 0;
+    {
+        MainInterface interface;
+        TessaryAppDelegate delegate(interface, **browser);
+        delegate.applicationWillFinishLaunching();
+        delegate.openFiles(documents);
+        interface.window()->show();
+        delegate.applicationDidFinishLaunching();
+        status = app.exec();
+    }
+    return status;
+}
+
+bool TessaryApplication::hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}

@@ -1,0 +1,45 @@
+#include "URLDropSupportTextField.h"
+
+#include "MainWindow.h"
+#include "PageView.h"
+
+#include <QDragEnterEvent>
+
+URLDropSupportTextField::URLDropSupportTextField(QWidget* parent) : QLineEdit(parent)
+{
+    setAcceptDrops(true);
+}
+
+void URLDropSupportTextField::endEditing()
+{
+    if (auto* window = qobject_cast<MainWindow*>(this->window()))
+        window->makeFirstResponder(nullptr);
+    else
+        clearFocus();
+}
+
+void URLDropSupportTextField::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void URLDropSupportTextField::dragMoveEvent(QDragMoveEvent* event)
+{
+    endEditing();
+    if (!dragDelegate_ || !dragDelegate_->draggingUpdated(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void URLDropSupportTextField::dropEvent(QDropEvent* event)
+{
+    if (!dragDelegate_ || !dragDelegate_->performDragOperation(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QMimeData;
+
+// Turns what the user hands over (opened files and folders, dropped or pasted
+// URLs and text) into the one URL to load, and cleans text for file names.
+// An empty QUrl stands for "none".
+class URLHandlingUtils {
+public:
+    // File URLs of the paths that exist, in order; folders end in a slash.
+    static QList<QUrl> URLArrayForArrayOfExistingFiles(const QStringList& paths);
+    // The main URL of the URLs and http/file strings a drop or the clipboard carries.
+    static QUrl mainURLForPasteboard(const QMimeData* data);
+    // One URL: itself; several: the first page named "index", else the first
+    // page. Files must exist; a folder gives its "index.html" entry.
+    static QUrl mainURLForArray(const QList<QUrl>& urls);
+    // Removes / \ ? % * | " ' < > : and full stops.
+    static QString sanitizeFilename(const QString& name);
+    // The first `length` UTF-16 units, widened so no composed character is
+    // split; a negative length keeps the whole string.
+    static QString truncateString(const QString& string, int length);
+
+private:
+    static QUrl candidateOf(const QList<QUrl>& urls);
+    static QUrl indexPageInFolder(const QUrl& folder);
+};

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureFidelity,
                          FidelityCase{"effects.html", false}, FidelityCase{"text.html", false},
                          FidelityCase{"images.html", false}, FidelityCase{"fixed.html", true},
                          FidelityCase{"motion.html", false}, FidelityCase{"document-background.html", false},
-                         FidelityCase{"handlers.html", false}, FidelityCase{"svg-text.html", false}),
+                         FidelityCase{"handlers.html", false}, FidelityCase{"svg-text.html", false},
+                         FidelityCase{"batching.html", true}),
         testing::Values(1.0f, 2.0f)),
     [](const auto& info) {
         QString name = QFileInfo(QString::fromLatin1(std::get<0>(info.param).fixture)).completeBaseName();

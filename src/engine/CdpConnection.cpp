@@ -57,7 +57,7 @@ void CdpConnection::sendAsync(const std::string& method, Json params, const std:
     {
         std::lock_guard lock(mutex_);
         if (closed_) {
-            refusal = QStringLiteral("the browser is gone");
+            refusal = QStringLiteral("the browser quit");
         } else if (auto dead = deadSessions_.find(sessionId); dead != deadSessions_.end()) {
             refusal = dead->second;
         } else {

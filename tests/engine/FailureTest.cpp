@@ -91,7 +91,7 @@ TEST(Failure, BrowserThatQuitsFailsPendingCallsAndLeavesNoProcesses)
     EXPECT_EQ(r.message().toStdString(), "Runtime.evaluate failed: the browser quit");
     auto next = (*page)->evaluateWebScript(QStringLiteral("1"));
     ASSERT_FALSE(next.ok());
-    EXPECT_EQ(next.message().toStdString(), "Runtime.evaluate failed: the browser is gone");
+    EXPECT_EQ(next.message().toStdString(), "Runtime.evaluate failed: the browser quit");
 
     page->reset();
     browser.reset();

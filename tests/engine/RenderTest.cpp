@@ -66,7 +66,7 @@ TEST_P(RenderGuard, PageDoesNotNoticeRenderingBeyondTheViewport)
 
     // The counters do count: a real change of the window reaches the page.
     ASSERT_TRUE(view->setFrameSize({400, 1200}).ok());
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 100 && observed(*view) == kNothingObserved; ++i) std::this_thread::sleep_for(50ms);
     EXPECT_NE(observed(*view), kNothingObserved);
 }
 

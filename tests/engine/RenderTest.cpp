@@ -177,6 +177,29 @@ TEST(Render, ScreenHighSectionsKeepTheVisibleHeightInFullPages)
     EXPECT_EQ(height->value, 200);
 }
 
+TEST(Render, RectanglePartlyOutsideThePageIsTransparentThere)
+{
+    auto view = pageWith("bands.html", {200, 300});
+    ASSERT_TRUE(view);
+    struct Row {
+        const char* name;
+        Rect rect;
+        int64_t insideX, insideY, outsideX, outsideY;
+    };
+    const Row rows[] = {
+        {"right", {150, 0, 100, 40}, 10, 10, 90, 10},
+        {"bottom", {0, 1980, 50, 60}, 10, 10, 10, 50},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BitmapPtr image = render(*view, row.rect, false, 1);
+        ASSERT_EQ(image->width(), int64_t(row.rect.width));
+        ASSERT_EQ(image->height(), int64_t(row.rect.height));
+        EXPECT_EQ(pixelAt(*image, row.insideX, row.insideY).a, 255);
+        EXPECT_EQ(pixelAt(*image, row.outsideX, row.outsideY), (Rgba{0, 0, 0, 0}));
+    }
+}
+
 TEST(Render, EmptyRectangleGivesABitmapWithoutPixels)
 {
     auto view = newPage();

@@ -8,6 +8,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::focusChanged);
 }
 
+MainWindow::~MainWindow()
+{
+    // The focus moves while the base class tears the window down.
+    disconnect(qApp, &QApplication::focusChanged, this, &MainWindow::focusChanged);
+}
+
 void MainWindow::makeFirstResponder(QWidget* responder)
 {
     emit firstResponderWillChange(firstResponder(), responder);

@@ -9,6 +9,7 @@ class MainWindow : public QMainWindow {
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Announces the change, then moves the keyboard focus to `responder`
     // (nullptr: no widget has the focus).

@@ -8,11 +8,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QToolBar>
 
@@ -94,7 +94,7 @@ void SizeController::buildFields()
     widthField_ = new QLineEdit(fieldsView_);
     heightField_ = new QLineEdit(fieldsView_);
     for (QLineEdit* field : {widthField_, heightField_}) {
-        field->setValidator(new QIntValidator(0, 100000, field));
+        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), field));
         field->setFixedWidth(64);
         field->setAlignment(Qt::AlignRight);
         connect(field, &QLineEdit::editingFinished, this, [this, field] { fieldEdited(field); });
@@ -109,6 +109,7 @@ void SizeController::buildFields()
     layout->addWidget(widthField_);
     layout->addWidget(new QLabel(kTimes, fieldsView_));
     layout->addWidget(heightField_);
+    QWidget::setTabOrder(widthField_, heightField_);
 }
 
 void SizeController::addScaleMenu()
@@ -290,19 +291,24 @@ bool SizeController::sizeChoiceVisible() const
 
 void SizeController::setSizeChoiceVisible(bool visible)
 {
-    popUpToolbarItem_->setVisible(visible);
-    fieldsToolbarItem_->setVisible(!visible);
-    if (visible) {
+    // The item that appears comes first, so the focus can move into the
+    // fields before the drop-down that may hold it goes away.
+    switchingChoice_ = true;
+    (visible ? popUpToolbarItem_ : fieldsToolbarItem_)->setVisible(true);
+    toolbar_->layout()->activate();
+    if (!visible) window_->makeFirstResponder(widthField_);
+    (visible ? fieldsToolbarItem_ : popUpToolbarItem_)->setVisible(false);
+    toolbar_->layout()->activate();
+    switchingChoice_ = false;
+    if (visible)
         updateSizeMenuItems();
-        return;
-    }
-    window_->makeFirstResponder(widthField_);
-    updateSizeFields();
+    else
+        updateSizeFields();
 }
 
 void SizeController::focusChange(QWidget* newResponder)
 {
-    if (sizeChoiceVisible()) return;
+    if (switchingChoice_ || sizeChoiceVisible()) return;
     // No focused widget stands for the window itself, which keeps the fields.
     if (!newResponder || newResponder == widthField_ || newResponder == heightField_) return;
     setSizeChoiceVisible(true);
@@ -351,5 +357,5 @@ void SizeController::onWindowDidResize()
     if (animationInProgress_) return;
     if (QLayout* layout = webView_->window()->layout()) layout->activate();
     updateSizeMenuItems();
-    if (!sizeChoiceVisible()) updateSizeFields();
+    updateSizeFields();
 }

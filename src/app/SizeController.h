@@ -117,5 +117,6 @@ private:
     QAction* selectedItem_ = nullptr;
     std::array<QAction*, kPresetCount> items_{};
     bool animationInProgress_ = false;
+    bool switchingChoice_ = false;
     bool useContentHeight_ = false;
 };

@@ -1,0 +1,116 @@
+#include "CreateFileHandler.h"
+#include "FileButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ostream>
+#include <vector>
+
+namespace {
+
+struct FreeNameCase {
+    const char* name;
+    std::vector<const char*> existing;
+    const char* filename;
+    const char* expected;
+};
+
+void PrintTo(const FreeNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FreeName : public testing::TestWithParam<FreeNameCase> {};
+
+TEST_P(FreeName, IsTheFirstNameNotTaken)
+{
+    const FreeNameCase& c = GetParam();
+    QTemporaryDir folder;
+    for (const char* name : c.existing) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QUrl result = FileButton::freeFileURL(QUrl::fromLocalFile(folder.path()), QString::fromUtf8(c.filename));
+    EXPECT_EQ(result, QUrl::fromLocalFile(folder.filePath(QString::fromUtf8(c.expected))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileButton, FreeName,
+    testing::Values(
+        FreeNameCase{"free", {}, "News.psd", "News.psd"},
+        FreeNameCase{"taken once", {"Page.png"}, "Page.png", "Page 01.png"},
+        FreeNameCase{"taken twice", {"News.psd", "News 01.psd"}, "News.psd", "News 02.psd"},
+        FreeNameCase{"gap is filled", {"News.psd", "News 02.psd"}, "News.psd", "News 01.psd"},
+        FreeNameCase{"other extension does not count", {"News.png"}, "News.psd", "News.psd"},
+        FreeNameCase{"dots in the name", {"v1.2 notes.psd"}, "v1.2 notes.psd", "v1.2 notes 01.psd"}),
+    [](const testing::TestParamInfo<FreeNameCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(FileButton, NumbersGoPastNinetyNine)
+{
+    QTemporaryDir folder;
+    QStringList names = {QStringLiteral("P.psd")};
+    for (int n = 1; n <= 99; ++n) names << QStringLiteral("P %1.psd").arg(n, 2, 10, QLatin1Char('0'));
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(FileButton::freeFileURL(QUrl::fromLocalFile(folder.path()), QStringLiteral("P.psd")).fileName(), QStringLiteral("P 100.psd"));
+}
+
+struct RecordingHandler : CreateFileHandler {
+    std::vector<QUrl> files;
+    void createFile(const QUrl& fileUrl) override { files.push_back(fileUrl); }
+};
+
+TEST(FileButton, DropHandsTheNumberedFileToTheHandlerOnce)
+{
+    QTemporaryDir folder;
+    QFile taken(folder.filePath(QStringLiteral("News.psd")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    RecordingHandler handler;
+    FileButton button;
+    button.setFilename(QStringLiteral("News.psd"));
+    button.setHandler(&handler);
+    const QStringList names = button.namesOfPromisedFilesDroppedAtDestination(QUrl::fromLocalFile(folder.path()));
+    EXPECT_EQ(names, QStringList{QStringLiteral("News 01.psd")});
+    button.draggedImageEnded();
+    button.draggedImageEnded();
+    ASSERT_EQ(handler.files.size(), 1u);
+    EXPECT_EQ(handler.files[0], QUrl::fromLocalFile(folder.filePath(QStringLiteral("News 01.psd"))));
+}
+
+TEST(FileButton, DragNeverDroppedCreatesNothing)
+{
+    RecordingHandler handler;
+    FileButton button;
+    button.setFilename(QStringLiteral("News.psd"));
+    button.setHandler(&handler);
+    button.draggedImageEnded();
+    EXPECT_TRUE(handler.files.empty());
+}
+
+TEST(FileButton, DisabledButtonIgnoresTheClick)
+{
+    RecordingHandler handler;
+    FileButton button;
+    button.setFilename(QStringLiteral("News.psd"));
+    button.setHandler(&handler);
+    button.setEnabled(false);
+    bool started = false;
+    QObject::connect(&button, &FileButton::dragStarted, [&] { started = true; });
+    button.show();
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(handler.files.empty());
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "Browser.h"
+#include "MainInterface.h"
+#include "MainWindow.h"
+#include "PageView.h"
+#include "SizeController.h"
+#include "TessaryAppDelegate.h"
+#include "URLDropSupportTextField.h"
+#include "WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+// The main window on a real display (Xvfb) with the real browser: the page
+// shows in the view at the chosen size, and clicks and typing reach it.
+namespace {
+
+std::unique_ptr<Browser> gBrowser;
+
+class BrowserEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        auto browser = Browser::launch();
+        ASSERT_TRUE(browser) << browser.message().toStdString();
+        gBrowser = std::move(*browser);
+    }
+    void TearDown() override { gBrowser.reset(); }
+};
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(TESSARY_FIXTURES "/%1").arg(QLatin1String(name));
+}
+
+bool near(QRgb a, QColor b)
+{
+    return std::abs(qRed(a) - b.red()) <= 8 && std::abs(qGreen(a) - b.green()) <= 8 && std::abs(qBlue(a) - b.blue()) <= 8;
+}
+
+const QColor kBlue(0, 128, 255), kRed(255, 0, 0), kGreen(0, 200, 0), kYellow(255, 255, 0);
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gBrowser);
+        delegate = std::make_unique<TessaryAppDelegate>(interface, *gBrowser);
+        delegate->applicationWillFinishLaunching();
+        ASSERT_NE(delegate->webView(), nullptr);
+        delegate->openFiles({fixture("input.html")});
+        interface.window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(interface.window()));
+        delegate->applicationDidFinishLaunching();
+    }
+
+    // The window as it is on screen, cut to the page view.
+    QImage shownPage()
+    {
+        const QImage window = interface.window()->grab().toImage();
+        const QRect view(interface.pageView()->mapTo(interface.window(), QPoint(0, 0)), interface.pageView()->size());
+        return window.copy(view);
+    }
+
+    bool waitForPixel(QPoint p, QColor colour)
+    {
+        return QTest::qWaitFor([&] { return near(shownPage().pixel(p), colour); }, 30000);
+    }
+
+    MainInterface interface;
+    std::unique_ptr<TessaryAppDelegate> delegate;
+};
+
+TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
+{
+    interface.sizeController()->setSize({800, 600}, false);
+    ASSERT_EQ(interface.pageView()->size(), QSize(800, 600));
+
+    // The page's corner box sits in the view's corner: the page is laid out
+    // at exactly the view's size.
+    ASSERT_TRUE(waitForPixel(QPoint(795, 595), kYellow)) << "the page's bottom-right corner is not in the view's";
+    const QImage page = shownPage();
+    EXPECT_TRUE(near(page.pixel(740, 540), kBlue));
+    EXPECT_TRUE(near(page.pixel(100, 100), kRed));
+    auto size = delegate->webView()->evaluateWebScript(QStringLiteral("innerWidth + 'x' + innerHeight"));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->toString(), QStringLiteral("800x600"));
+    EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(fixture("input.html")).toString());
+
+    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(waitForPixel(QPoint(100, 100), kGreen)) << "the click did not reach the page";
+
+    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(60, 212));
+    QTest::keyClicks(interface.pageView(), QStringLiteral("Hé 日本"));
+    const bool typed = QTest::qWaitFor([&] {
+        auto title = delegate->webView()->mainFrameTitle();
+        return title && *title == QStringLiteral("typed:Hé 日本");
+    }, 30000);
+    auto title = delegate->webView()->mainFrameTitle();
+    EXPECT_TRUE(typed) << "title: " << (title ? title->toStdString() : title.message().toStdString());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new BrowserEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <memory>
@@ -94,7 +95,12 @@ TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
     EXPECT_TRUE(waitForPixel(QPoint(100, 100), kGreen)) << "the click did not reach the page";
 
     QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(60, 212));
-    QTest::keyClicks(interface.pageView(), QStringLiteral("Hé 日本"));
+    // Keys with text, then text committed by an input method.
+    for (const QChar ch : QStringLiteral("Hé "))
+        QTest::sendKeyEvent(QTest::Click, interface.pageView(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("日本"));
+    QApplication::sendEvent(interface.pageView(), &composed);
     const bool typed = QTest::qWaitFor([&] {
         auto title = delegate->webView()->mainFrameTitle();
         return title && *title == QStringLiteral("typed:Hé 日本");

@@ -37,15 +37,21 @@ void check(const Status& status)
     if (!status) throw std::runtime_error(status.message().toStdString());
 }
 
-Browser& browser()
+Browser& browser(bool unthrottled = false)
 {
-    static std::unique_ptr<Browser> instance = take(Browser::launch());
+    static std::unique_ptr<Browser> instances[2];
+    std::unique_ptr<Browser>& instance = instances[unthrottled ? 1 : 0];
+    if (!instance) {
+        BrowserOptions options;
+        options.unthrottledFrames = unthrottled;
+        instance = take(Browser::launch(options));
+    }
     return *instance;
 }
 
-std::unique_ptr<WebView> loaded(const char* page, Size viewport)
+std::unique_ptr<WebView> loaded(const char* page, Size viewport, bool unthrottled = false)
 {
-    auto view = take(browser().newPage());
+    auto view = take(browser(unthrottled).newPage());
     check(view->setFrameSize(viewport));
     check(view->loadAndWait(benchPage(page), 30s));
     return view;
@@ -87,9 +93,10 @@ void BM_BrowserStart(benchmark::State& state)
 BENCHMARK(BM_BrowserStart)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // 200 element rectangles rendered one at a time; time per rectangle.
+// Arguments: scale, and 1 for a browser with unthrottled frames.
 void BM_ElementRects(benchmark::State& state)
 {
-    auto view = loaded("elements.html", {1024, 768});
+    auto view = loaded("elements.html", {1024, 768}, state.range(1) != 0);
     const std::vector<Rect> rects = elementRects(*view);
     const double scale = double(state.range(0));
     const auto start = std::chrono::steady_clock::now();
@@ -98,7 +105,7 @@ void BM_ElementRects(benchmark::State& state)
     }
     reportPerRect(state, start, rects.size());
 }
-BENCHMARK(BM_ElementRects)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ElementRects)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The same rectangles as bare Page.captureScreenshot calls: what Chromium
 // needs, without our guard, decoding and bitmap work.

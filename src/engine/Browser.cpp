@@ -12,7 +12,7 @@
 
 namespace {
 
-QStringList browserArguments(const BrowserProgram& program)
+QStringList browserArguments(const BrowserProgram& program, const BrowserOptions& options)
 {
     QStringList args = {
         QStringLiteral("--remote-debugging-pipe"),
@@ -32,6 +32,7 @@ QStringList browserArguments(const BrowserProgram& program)
         QStringLiteral("--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider"),
     };
     if (program.needsHeadlessSwitch) args.prepend(QStringLiteral("--headless"));
+    if (options.unthrottledFrames) args << QStringLiteral("--disable-frame-rate-limit");
     if (::geteuid() == 0) {
         qWarning().noquote() << "warning: running as root, so the browser runs without its sandbox";
         args << QStringLiteral("--no-sandbox");
@@ -50,7 +51,7 @@ Result<std::unique_ptr<Browser>> Browser::launch(const BrowserOptions& options)
     std::unique_ptr<Browser> browser(new Browser);
     browser->options_ = options;
     browser->programPath_ = program->path;
-    auto process = BrowserProcess::start(program->path, browserArguments(*program), QStringLiteral("--user-data-dir="));
+    auto process = BrowserProcess::start(program->path, browserArguments(*program, options), QStringLiteral("--user-data-dir="));
     if (!process) return process.error();
     browser->process_ = std::move(*process);
     browser->connection_ = std::make_unique<CdpConnection>(std::make_unique<PipeTransport>(browser->process_->takePipeFd()));

@@ -18,6 +18,10 @@ struct BrowserOptions {
     std::chrono::milliseconds commandTimeout{30000};
     // Bound on the start of the browser.
     std::chrono::milliseconds startTimeout{30000};
+    // Frames are made as fast as they are asked for, not at the display's
+    // rate: a screenshot takes about half the time, but a page that animates
+    // keeps a processor core busy.
+    bool unthrottledFrames = false;
 };
 
 // One headless Chromium, started by us and driven over its debugging pipe.

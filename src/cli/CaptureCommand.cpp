@@ -18,7 +18,8 @@ namespace {
 const char* const kName = "capture";
 const char* const kUsage =
     "Usage: tessary capture <url|file> -o page.psd [--width 1024] [--height 768|full] [--scale 1|2]\n"
-    "                       [--text-layers] [--max-depth 10|5] [--one-at-a-time] [--print-tree] [--browser PATH]\n"
+    "                       [--text-layers] [--max-depth 10|5] [--size-limit MB] [--one-at-a-time]\n"
+    "                       [--print-tree] [--browser PATH]\n"
     "\n"
     "Loads a page and writes it as a layered PSD: every visible element becomes a layer,\n"
     "nested in groups that follow the page's elements and stacking order.\n"
@@ -30,6 +31,7 @@ const char* const kUsage =
     "  --scale 1|2       pixels per CSS pixel (default 1)\n"
     "  --text-layers     make text editable text layers (they keep their pixels too)\n"
     "  --max-depth 10|5  deepest group nesting kept (default 10)\n"
+    "  --size-limit MB   stop adding layers beyond this many MiB of layer pixels (default 300)\n"
     "  --one-at-a-time   render every element with a screenshot of its own (slower, same layers)\n"
     "  --print-tree      print the finished layer tree on standard output\n"
     "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n"
@@ -46,6 +48,7 @@ struct CaptureOptions {
     int maxDepth = 10;
     bool printTree = false;
     bool oneAtATime = false;
+    int64_t sizeLimit = CaptureJob::defaultSizeLimit;
 };
 
 int usageError(const QString& message)
@@ -68,11 +71,18 @@ std::optional<QString> parse(const QStringList& arguments, CaptureOptions& optio
     const QCommandLineOption maxDepth(QStringLiteral("max-depth"), QString(), QStringLiteral("n"));
     const QCommandLineOption printTree(QStringLiteral("print-tree"));
     const QCommandLineOption oneAtATime(QStringLiteral("one-at-a-time"));
-    shared.parser().addOptions({textLayers, maxDepth, printTree, oneAtATime});
+    const QCommandLineOption sizeLimit(QStringLiteral("size-limit"), QString(), QStringLiteral("mb"));
+    shared.parser().addOptions({textLayers, maxDepth, printTree, oneAtATime, sizeLimit});
     if (auto error = shared.parse(arguments, options.page)) return error;
     options.textLayers = shared.parser().isSet(textLayers);
     options.printTree = shared.parser().isSet(printTree);
     options.oneAtATime = shared.parser().isSet(oneAtATime);
+    if (shared.parser().isSet(sizeLimit)) {
+        bool ok = false;
+        const double mb = shared.parser().value(sizeLimit).toDouble(&ok);
+        if (!ok || mb < 0 || mb > 1e6) return QStringLiteral("--size-limit must be a number of MiB");
+        options.sizeLimit = int64_t(mb * 1024 * 1024);
+    }
     if (shared.parser().isSet(maxDepth)) {
         const QString depth = shared.parser().value(maxDepth);
         if (depth != QLatin1String("5") && depth != QLatin1String("10")) return QStringLiteral("--max-depth must be 5 or 10");
@@ -133,6 +143,7 @@ int capture(const CaptureOptions& options)
     job->setCreateTextLayers(options.textLayers);
     job->setMaxLayerDepth(options.maxDepth);
     job->setOneAtATime(options.oneAtATime);
+    job->setSizeLimit(options.sizeLimit);
     job->setProgressHandler(progress);
     std::weak_ptr<CaptureJob> weakJob = job;
     const bool printTree = options.printTree;

@@ -63,9 +63,6 @@ Result<std::unique_ptr<Browser>> Browser::launch(const BrowserOptions& options)
                                .arg(program->path, version.message(), tail.isEmpty() ? QString() : QStringLiteral("\n") + tail)};
     }
     browser->userAgent_ = QString::fromStdString(version->value("userAgent", std::string()));
-    // Pages learn their titles from target changes.
-    if (auto r = browser->connection_->call("Target.setDiscoverTargets", {{"discover", true}}, "", options.commandTimeout); !r)
-        return r.error();
     browser->product_ = QString::fromStdString(version->value("product", std::string()));
     return browser;
 }

@@ -73,14 +73,24 @@ WebView::WebView(Browser& browser, const std::string& targetId, const std::strin
 {
     qRegisterMetaType<LoadFailure>();
     pageHandler_ = session_->addEventHandler([this](const std::string& m, const Json& p) { handleEvent(m, p); });
-    targetHandler_ = browser.connection().addEventHandler("", [this](const std::string& m, const Json& p) { handleTargetEvent(m, p); });
 }
 
 WebView::~WebView()
 {
+    {
+        std::lock_guard lock(lifeline_->mutex);
+        lifeline_->alive = false;
+    }
     session_->removeEventHandler(pageHandler_);
-    browser_.connection().removeEventHandler(targetHandler_);
     browser_.connection().call("Target.closeTarget", {{"targetId", targetId_}}, "", std::chrono::seconds(5));
+}
+
+CdpConnection::ReplyCallback WebView::whileAlive(std::function<void(Result<Json>)> callback)
+{
+    return [lifeline = lifeline_, callback = std::move(callback)](Result<Json> reply) {
+        std::lock_guard lock(lifeline->mutex);
+        if (lifeline->alive) callback(std::move(reply));
+    };
 }
 
 Status WebView::setUp()
@@ -124,6 +134,8 @@ void WebView::handleEvent(const std::string& method, const Json& params)
                                 QString::fromStdString(payload.value("message", std::string())));
         return;
     }
+    // The title is known once the document is parsed, and final once loaded.
+    if (method == "Page.domContentEventFired" || method == "Page.loadEventFired") readTitle();
     updateAndAnnounce([&] { return tracker_.handleEvent(method, params); });
 }
 
@@ -145,18 +157,19 @@ void WebView::updateAndAnnounce(Update update)
     stateChanged_.notify_all();
 }
 
-void WebView::handleTargetEvent(const std::string& method, const Json& params)
+void WebView::readTitle()
 {
-    if (method != "Target.targetInfoChanged") return;
-    const Json& info = params["targetInfo"];
-    if (info.value("targetId", std::string()) != targetId_) return;
-    const QString title = QString::fromStdString(info.value("title", std::string()));
-    {
-        std::lock_guard lock(stateMutex_);
-        if (title == title_) return;
-        title_ = title;
-    }
-    emit titleChanged(title);
+    session_->sendAsync("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}},
+                        whileAlive([this](Result<Json> reply) {
+        if (!reply) return;
+        const QString title = QString::fromStdString((*reply)["result"].value("value", std::string()));
+        {
+            std::lock_guard lock(stateMutex_);
+            if (title == title_) return;
+            title_ = title;
+        }
+        emit titleChanged(title);
+    }));
 }
 
 void WebView::announce(const std::vector<PageLoadTracker::Notice>& notices)
@@ -184,10 +197,10 @@ void WebView::forwardConsole(const Json& params)
 void WebView::setMainFrameURL(const QUrl& url)
 {
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-    session_->sendAsync("Page.navigate", {{"url", address}}, [this, address](Result<Json> reply) {
+    session_->sendAsync("Page.navigate", {{"url", address}}, whileAlive([this, address](Result<Json> reply) {
         if (!reply) return; // the page crashed or the browser quit: already announced
         updateAndAnnounce([&] { return tracker_.navigationReplied(address, *reply); });
-    });
+    }));
 }
 
 Status WebView::loadAndWait(const QUrl& url, std::chrono::milliseconds bound)

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -89,6 +90,8 @@ signals:
     void loadFinished();
     void loadFailed(const LoadFailure& failure);
     void resourceLoadFailed(const LoadFailure& failure);
+    // The document's title, read when the document is parsed and loaded
+    // (titles that scripts set later are not followed).
     void titleChanged(const QString& title);
     void crashed();
 
@@ -97,7 +100,8 @@ private:
 
     Status setUp();
     void handleEvent(const std::string& method, const Json& params);
-    void handleTargetEvent(const std::string& method, const Json& params);
+    // Asks the page for its title and announces a change.
+    void readTitle();
     // Takes the tracker's notices for an event (or a navigation reply) under
     // the state lock, emits them, then wakes the waiters.
     template <typename Update>
@@ -107,11 +111,19 @@ private:
     Status setBackground(bool withBackground);
     Result<BitmapPtr> captureTile(const Rect& rect, double scale, bool beyondViewport);
 
+    // Replies to commands sent without waiting may arrive after this view is
+    // gone; their callbacks run only while the view lives.
+    struct Lifeline {
+        std::mutex mutex;
+        bool alive = true;
+    };
+    CdpConnection::ReplyCallback whileAlive(std::function<void(Result<Json>)> callback);
+
     Browser& browser_;
+    std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
     std::string targetId_;
     std::unique_ptr<CdpSession> session_;
     int pageHandler_ = 0;
-    int targetHandler_ = 0;
     QString userAgent_;
 
     mutable std::mutex stateMutex_;

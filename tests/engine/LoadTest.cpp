@@ -155,6 +155,29 @@ TEST(Load, StartedWithoutWaitingAnnouncesItsEnd)
     EXPECT_EQ(recorder.failures().front().errorText.toStdString(), "net::ERR_FILE_NOT_FOUND");
 }
 
+TEST(Load, TitlesOfLoadedDocumentsAreAnnounced)
+{
+    auto view = newPage();
+    ASSERT_TRUE(view);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> titles;
+    QObject::connect(view.get(), &WebView::titleChanged, [&](const QString& title) {
+        {
+            std::lock_guard lock(mutex);
+            titles.push_back(title.toStdString());
+        }
+        changed.notify_all();
+    });
+    for (const char* page : {"bands.html", "guard.html"}) {
+        ASSERT_TRUE(view->loadAndWait(fixtureUrl(page), 20s).ok());
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 10s, [&] { return titles.size() >= (page == std::string("bands.html") ? 1u : 2u); });
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Bands", "Guard"}));
+}
+
 TEST(Load, UserAgentCarriesTheApplicationName)
 {
     auto view = newPage();

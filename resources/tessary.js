@@ -210,7 +210,9 @@
             if (!isHtmlElement(parent) || UNWRAPPABLE_PARENTS[parent.tagName]) return;
             if (textLineRects(node).length === 0) return;
             var wrapper = this.doc.createElement(WRAPPER_TAG);
-            wrapper.setAttribute('style', 'text-decoration:' + decorationFor(parent) + ';');
+            // The wrapper must lay out like the bare text it replaces: rules
+            // the page aims at every child ("> *") must not touch it.
+            wrapper.setAttribute('style', 'all: unset; text-decoration:' + decorationFor(parent) + ';');
             parent.replaceChild(wrapper, node);
             wrapper.appendChild(node);
             return;

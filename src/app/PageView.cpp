@@ -116,15 +116,30 @@ void PageView::attach()
         targetId_ = (*info)["targetInfo"].value("targetId", std::string());
     pageHandler_ = session.addEventHandler([this](const std::string& m, const Json& p) { handlePageEvent(m, p); });
     targetHandler_ = session.connection().addEventHandler("", [this](const std::string& m, const Json& p) { handleTargetEvent(m, p); });
+    // Windows the page opens are found through the browser's target events.
+    session.connection().sendAsync("Target.setDiscoverTargets", {{"discover", true}}, "", session.defaultTimeout(), [](Result<Json>) {});
+    // Only the browser's front page sends screencast frames.
+    send("Page.bringToFront", Json::object());
     send("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+    // A fresh document can leave the screencast silent: start it again.
+    connect(webView_, &WebView::loadFinished, this, [this] {
+        if (screencasting_) restartScreencast();
+    }, Qt::QueuedConnection);
     syncViewport();
     if (!captureInProgress_) startScreencast();
+}
+
+void PageView::restartScreencast()
+{
+    stopScreencast();
+    startScreencast();
 }
 
 void PageView::detach()
 {
     if (!webView_) return;
     stopScreencast();
+    webView_->disconnect(this);
     webView_->session().removeEventHandler(pageHandler_);
     webView_->session().connection().removeEventHandler(targetHandler_);
     pageHandler_ = targetHandler_ = 0;
@@ -195,6 +210,7 @@ void PageView::syncViewport()
                                                                         {"height", int(size.height)},
                                                                         {"deviceScaleFactor", ratio},
                                                                         {"mobile", false}});
+    if (screencasting_) restartScreencast();
 }
 
 void PageView::resizeEvent(QResizeEvent* event)
@@ -276,6 +292,7 @@ void PageView::adoptWindow(const std::string& targetId, const QString& url)
     if (!webView_) return;
     webView_->session().connection().sendAsync("Target.closeTarget", {{"targetId", targetId}}, "",
                                                webView_->session().defaultTimeout(), [](Result<Json>) {});
+    send("Page.bringToFront", Json::object());
     openURL(QUrl(url));
 }
 

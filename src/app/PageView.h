@@ -76,6 +76,7 @@ private:
     void detach();
     void startScreencast();
     void stopScreencast();
+    void restartScreencast();
     void scheduleViewportSync();
     void syncViewport();
     // Called on the protocol's reader thread.

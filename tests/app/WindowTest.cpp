@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
@@ -52,10 +55,20 @@ protected:
         delegate = std::make_unique<TessaryAppDelegate>(interface, *gBrowser);
         delegate->applicationWillFinishLaunching();
         ASSERT_NE(delegate->webView(), nullptr);
-        delegate->openFiles({fixture("input.html")});
+        delegate->openFiles({fixture(page())});
         interface.window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(interface.window()));
         delegate->applicationDidFinishLaunching();
+    }
+
+    virtual const char* page() const { return "input.html"; }
+
+    bool waitForTitle(const QString& expected)
+    {
+        return QTest::qWaitFor([&] {
+            auto title = delegate->webView()->mainFrameTitle();
+            return title && *title == expected;
+        }, 30000);
     }
 
     // The window as it is on screen, cut to the page view.
@@ -68,7 +81,11 @@ protected:
 
     bool waitForPixel(QPoint p, QColor colour)
     {
-        return QTest::qWaitFor([&] { return near(shownPage().pixel(p), colour); }, 30000);
+        if (QTest::qWaitFor([&] { return near(shownPage().pixel(p), colour); }, 30000)) return true;
+        const QString saved = QStringLiteral(TESSARY_TEST_OUTPUT "/%1.png").arg(QLatin1String(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        shownPage().save(saved);
+        ADD_FAILURE() << "pixel " << p.x() << "," << p.y() << " is #" << std::hex << shownPage().pixel(p) << "; the view is in " << saved.toStdString();
+        return false;
     }
 
     MainInterface interface;
@@ -101,12 +118,61 @@ TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
     QInputMethodEvent composed;
     composed.setCommitString(QStringLiteral("日本"));
     QApplication::sendEvent(interface.pageView(), &composed);
-    const bool typed = QTest::qWaitFor([&] {
-        auto title = delegate->webView()->mainFrameTitle();
-        return title && *title == QStringLiteral("typed:Hé 日本");
-    }, 30000);
+    const bool typed = waitForTitle(QStringLiteral("typed:Hé 日本"));
     auto title = delegate->webView()->mainFrameTitle();
     EXPECT_TRUE(typed) << "title: " << (title ? title->toStdString() : title.message().toStdString());
+}
+
+class OpenerTest : public WindowTest {
+protected:
+    const char* page() const override { return "opener.html"; }
+
+    // Pages of the browser other than ours.
+    int otherPages()
+    {
+        auto targets = gBrowser->connection().call("Target.getTargets", Json::object(), "", std::chrono::seconds(10));
+        if (!targets) return -1;
+        int count = 0;
+        for (const Json& info : (*targets)["targetInfos"])
+            if (info.value("type", std::string()) == "page" && info.value("attached", false) == false) ++count;
+        return count;
+    }
+};
+
+TEST_F(OpenerTest, NewWindowsOpenInTheView)
+{
+    ASSERT_TRUE(waitForPixel(QPoint(100, 50), QColor(255, 0, 255)));
+    const int pagesBefore = otherPages();
+    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(100, 50));
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
+    EXPECT_EQ(delegate->webView()->mainFrameURL().query(), QStringLiteral("from=link"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return otherPages() == pagesBefore; }, 30000)) << "the new window was not closed";
+
+    delegate->webView()->loadAndWait(QUrl::fromLocalFile(fixture("opener.html")), std::chrono::seconds(30));
+    ASSERT_TRUE(waitForPixel(QPoint(100, 200), QColor(0, 255, 255)));
+    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(100, 200));
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
+    EXPECT_EQ(delegate->webView()->mainFrameURL().query(), QStringLiteral("from=script"));
+}
+
+TEST_F(OpenerTest, PageDialogsAreAskedInTheWindow)
+{
+    ASSERT_TRUE(waitForPixel(QPoint(100, 350), QColor(128, 0, 128)));
+    // The dialog runs its own event loop: a timer answers it from inside.
+    QString asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    answer.start(50);
+    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(100, 350));
+    // The page waits for the answer: ask it nothing before.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 30000));
+    EXPECT_TRUE(waitForTitle(QStringLiteral("answer:no")));
+    EXPECT_EQ(asked, QStringLiteral("Go on?"));
 }
 
 } // namespace

@@ -28,6 +28,9 @@ struct BrowserOptions {
 // Pages (WebView) are made from it and must be destroyed before it.
 class Browser {
 public:
+    // Starts the browser. It is killed when the thread that started it ends
+    // (so a crashed program leaves none behind): launch from a thread that
+    // lives as long as the browser, normally the main thread.
     static Result<std::unique_ptr<Browser>> launch(const BrowserOptions& options = {});
     ~Browser();
     Browser(const Browser&) = delete;

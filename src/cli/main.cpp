@@ -15,8 +15,13 @@ const Command* const kCommands[] = {&kCaptureCommand, &kScreenshotCommand};
 void printUsage(FILE* out)
 {
     std::fputs("Usage: tessary [--version] [--help] <command> [arguments]\n"
+               "       tessary [<address or file>...]\n"
                "\n"
                "Turns web pages into layered PSD documents.\n"
+               "\n"
+               "Without a command, tessary opens its window on the desktop with the\n"
+               "given address, file or folder (or the welcome page); without a display\n"
+               "and without arguments it captures the welcome page to welcome.psd.\n"
                "\n"
                "  --version   print the program's name and version\n"
                "  --help      print this help\n"

@@ -4,6 +4,7 @@
 #include "CaptureJob.h"
 #include "CliProgress.h"
 #include "PageOptions.h"
+#include "PageSettling.h"
 #include "PsdFileFormat.h"
 #include "WebView.h"
 
@@ -18,8 +19,8 @@ namespace {
 const char* const kName = "capture";
 const char* const kUsage =
     "Usage: tessary capture <url|file> -o page.psd [--width 1024] [--height 768|full] [--scale 1|2]\n"
-    "                       [--text-layers] [--max-depth 10|5] [--size-limit MB] [--one-at-a-time]\n"
-    "                       [--print-tree] [--browser PATH]\n"
+    "                       [--text-layers] [--max-depth 10|5] [--load-timeout S] [--size-limit MB]\n"
+    "                       [--one-at-a-time] [--print-tree] [--browser PATH]\n"
     "\n"
     "Loads a page and writes it as a layered PSD: every visible element becomes a layer,\n"
     "nested in groups that follow the page's elements and stacking order.\n"
@@ -31,6 +32,8 @@ const char* const kUsage =
     "  --scale 1|2       pixels per CSS pixel (default 1)\n"
     "  --text-layers     make text editable text layers (they keep their pixels too)\n"
     "  --max-depth 10|5  deepest group nesting kept (default 10)\n"
+    "  --load-timeout S  seconds to wait for the page to load (default 60); a page still waiting\n"
+    "                    for some resource then is captured as far as it has come\n"
     "  --size-limit MB   stop adding layers beyond this many MiB of layer pixels (default 300)\n"
     "  --one-at-a-time   render every element with a screenshot of its own (slower, same layers)\n"
     "  --print-tree      print the finished layer tree on standard output\n"
@@ -39,8 +42,7 @@ const char* const kUsage =
     "Exit status: 0 written; 1 failed (nothing written); 2 bad arguments;\n"
     "3 written, but the page was too large to capture every layer.\n";
 
-constexpr auto kLoadBound = std::chrono::seconds(60);
-constexpr auto kFontsBound = std::chrono::seconds(5);
+constexpr int kDefaultLoadTimeout = 60;
 
 struct CaptureOptions {
     PageOptions page;
@@ -49,6 +51,7 @@ struct CaptureOptions {
     bool printTree = false;
     bool oneAtATime = false;
     int64_t sizeLimit = CaptureJob::defaultSizeLimit;
+    int loadTimeout = kDefaultLoadTimeout;
 };
 
 int usageError(const QString& message)
@@ -72,11 +75,17 @@ std::optional<QString> parse(const QStringList& arguments, CaptureOptions& optio
     const QCommandLineOption printTree(QStringLiteral("print-tree"));
     const QCommandLineOption oneAtATime(QStringLiteral("one-at-a-time"));
     const QCommandLineOption sizeLimit(QStringLiteral("size-limit"), QString(), QStringLiteral("mb"));
-    shared.parser().addOptions({textLayers, maxDepth, printTree, oneAtATime, sizeLimit});
+    const QCommandLineOption loadTimeout(QStringLiteral("load-timeout"), QString(), QStringLiteral("s"));
+    shared.parser().addOptions({textLayers, maxDepth, printTree, oneAtATime, sizeLimit, loadTimeout});
     if (auto error = shared.parse(arguments, options.page)) return error;
     options.textLayers = shared.parser().isSet(textLayers);
     options.printTree = shared.parser().isSet(printTree);
     options.oneAtATime = shared.parser().isSet(oneAtATime);
+    if (shared.parser().isSet(loadTimeout)) {
+        bool ok = false;
+        options.loadTimeout = shared.parser().value(loadTimeout).toInt(&ok);
+        if (!ok || options.loadTimeout < 1 || options.loadTimeout > 3600) return QStringLiteral("--load-timeout must be 1 to 3600 seconds");
+    }
     if (shared.parser().isSet(sizeLimit)) {
         bool ok = false;
         const double mb = shared.parser().value(sizeLimit).toDouble(&ok);
@@ -91,13 +100,11 @@ std::optional<QString> parse(const QStringList& arguments, CaptureOptions& optio
     return std::nullopt;
 }
 
-// Gives the page's web fonts a bounded time to arrive, so that the capture
-// shows the page as a visitor sees it.
-void waitForFonts(WebView& view)
+// Whether the page's document has been parsed (its load may still be waiting).
+bool hasDocument(WebView& view)
 {
-    view.session().call("Runtime.evaluate",
-        {{"expression", "document.fonts.ready.then(() => true)"}, {"awaitPromise", true}, {"returnByValue", true}},
-        kFontsBound);
+    auto state = view.evaluateWebScript(QStringLiteral("document.readyState"));
+    return state && state->isValue() && state->toString() != QLatin1String("loading");
 }
 
 // What the capture's handlers leave behind, written on worker threads.
@@ -126,9 +133,14 @@ int capture(const CaptureOptions& options)
     if (!created) return fail(created.message());
     WebView& view = **created;
     if (Status s = view.setFrameSize({double(page.width), double(page.height)}); !s) return fail(s.message());
-    if (Status s = view.loadAndWait(page.url, kLoadBound); !s)
-        return fail(QStringLiteral("could not load %1: %2").arg(page.url.toString(), s.message()));
-    waitForFonts(view);
+    if (Status s = view.loadAndWait(page.url, std::chrono::seconds(options.loadTimeout)); !s) {
+        // A page still waiting for a slow resource (a stalled script or font
+        // host) is captured as far as it has come; a failed load is not.
+        if (!view.isLoading() || !hasDocument(view))
+            return fail(QStringLiteral("could not load %1: %2").arg(page.url.toString(), s.message()));
+        std::fprintf(stderr, "warning: %s; capturing what has loaded\n", qPrintable(s.message()));
+    }
+    waitForPageToSettle(view);
     Size size{double(page.width), double(page.height)};
     if (page.fullHeight) {
         auto document = view.documentSize();

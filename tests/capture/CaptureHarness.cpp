@@ -1,5 +1,6 @@
 #include "CaptureHarness.h"
 
+#include "PageSettling.h"
 #include "PngCodec.h"
 #include "PsdFileFormat.h"
 
@@ -63,8 +64,7 @@ std::unique_ptr<WebView> loadedPage(const QString& name, const CaptureSettings& 
         ADD_FAILURE() << "could not load " << name.toStdString() << ": " << loaded.message().toStdString();
         return nullptr;
     }
-    view->session().call("Runtime.evaluate",
-        {{"expression", "document.fonts.ready.then(() => true)"}, {"awaitPromise", true}}, std::chrono::seconds(5));
+    waitForPageToSettle(*view);
     return view;
 }
 

@@ -96,6 +96,24 @@ TEST(CaptureCommand, UnwritablePlaceFailsBeforeLoading)
         << run.err.toStdString();
 }
 
+// A page still waiting for a resource when the time is up is captured as
+// far as it has come, with a warning.
+TEST(CaptureCommand, StalledPageIsCapturedAfterTheLoadTimeout)
+{
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_CLI_TESTS "/stall_server.py")});
+    ASSERT_TRUE(server.waitForReadyRead(20000));
+    const QString port = QString::fromUtf8(server.readLine()).trimmed();
+    QTemporaryDir dir;
+    const QString output = dir.filePath("stalled.psd");
+    const Outcome run = tessary({"capture", "http://127.0.0.1:" + port + "/", "-o", output, "--load-timeout", "2"});
+    server.kill();
+    server.waitForFinished();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("warning: ")) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(output));
+}
+
 TEST(CaptureCommand, PrintsTheLayerTree)
 {
     QTemporaryDir dir;

@@ -145,6 +145,7 @@
             return;
         }
         this.kill_timers();
+        this.pauseAnimations();
         this.unbindHandlers();
         $('*', this.doc).disable_transitions();
     }
@@ -168,6 +169,19 @@
             for (var f = 0; f <= frame; f++) window.cancelAnimationFrame(f);
         }
         return passes;
+    };
+
+    // Holds every CSS and script animation where it is, so that all layers
+    // show the same moment of the page.
+    Tessary.prototype.pauseAnimations = function () {
+        if (!this.doc.getAnimations) return;
+        this.doc.getAnimations().forEach(function (animation) {
+            try {
+                animation.pause();
+            } catch (e) {
+                console.error('could not pause an animation: ' + e);
+            }
+        });
     };
 
     // Removes the handlers bound through jQuery: through ours and through the

@@ -106,6 +106,9 @@ Status WebView::setUp()
     const std::pair<const char*, Json> steps[] = {
         {"Page.enable", Json::object()},
         {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
+        // Pages that forbid inline styles and scripts would refuse the
+        // restyling a capture lives on.
+        {"Page.setBypassCSP", {{"enabled", true}}},
         {"Runtime.enable", Json::object()},
         {"Network.enable", noBuffers},
         {"Runtime.addBinding", {{"name", kConsoleBinding}}},

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureFidelity,
                          FidelityCase{"images.html", false}, FidelityCase{"fixed.html", true},
                          FidelityCase{"motion.html", false}, FidelityCase{"document-background.html", false},
                          FidelityCase{"handlers.html", false}, FidelityCase{"svg-text.html", false},
-                         FidelityCase{"batching.html", true}, FidelityCase{"wrapping.html", false}),
+                         FidelityCase{"batching.html", true}, FidelityCase{"wrapping.html", false}, FidelityCase{"csp.html", false}),
         testing::Values(1.0f, 2.0f)),
     [](const auto& info) {
         QString name = QFileInfo(QString::fromLatin1(std::get<0>(info.param).fixture)).completeBaseName();

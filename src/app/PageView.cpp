@@ -1,5 +1,6 @@
 #include "PageView.h"
 
+#include "FileButton.h"
 #include "URLHandlingUtils.h"
 #include "WebView.h"
 
@@ -447,7 +448,8 @@ void PageView::dragEnterEvent(QDragEnterEvent* event)
 
 void PageView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!draggingUpdated(event->mimeData())) {
+    // A drag-out button's file is made on the drop: never over our own window.
+    if (qobject_cast<FileButton*>(event->source()) || !draggingUpdated(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -457,7 +459,7 @@ void PageView::dragMoveEvent(QDragMoveEvent* event)
 
 void PageView::dropEvent(QDropEvent* event)
 {
-    if (!performDragOperation(event->mimeData())) {
+    if (qobject_cast<FileButton*>(event->source()) || !performDragOperation(event->mimeData())) {
         event->ignore();
         return;
     }

@@ -1,5 +1,6 @@
 #include "URLDropSupportTextField.h"
 
+#include "FileButton.h"
 #include "MainWindow.h"
 #include "PageView.h"
 
@@ -26,7 +27,8 @@ void URLDropSupportTextField::dragEnterEvent(QDragEnterEvent* event)
 void URLDropSupportTextField::dragMoveEvent(QDragMoveEvent* event)
 {
     endEditing();
-    if (!dragDelegate_ || !dragDelegate_->draggingUpdated(event->mimeData())) {
+    // A drag-out button's file is made on the drop: never over our own window.
+    if (!dragDelegate_ || qobject_cast<FileButton*>(event->source()) || !dragDelegate_->draggingUpdated(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -36,7 +38,7 @@ void URLDropSupportTextField::dragMoveEvent(QDragMoveEvent* event)
 
 void URLDropSupportTextField::dropEvent(QDropEvent* event)
 {
-    if (!dragDelegate_ || !dragDelegate_->performDragOperation(event->mimeData())) {
+    if (!dragDelegate_ || qobject_cast<FileButton*>(event->source()) || !dragDelegate_->performDragOperation(event->mimeData())) {
         event->ignore();
         return;
     }

@@ -123,7 +123,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    auto launched = Browser::launch();
+    BrowserOptions options;
+    options.unthrottledFrames = true; // as the capture command runs it
+    auto launched = Browser::launch(options);
     if (!launched) {
         std::fprintf(stderr, "no browser: %s\n", qPrintable(launched.message()));
         return 1;

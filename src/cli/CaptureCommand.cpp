@@ -127,6 +127,10 @@ int capture(const CaptureOptions& options)
 
     BrowserOptions browserOptions;
     browserOptions.program = page.browser;
+    // Frames as fast as the browser can make them halve the time of every
+    // screenshot; the capture pauses the page's animations, so an idle page
+    // costs nothing for it.
+    browserOptions.unthrottledFrames = true;
     auto browser = Browser::launch(browserOptions);
     if (!browser) return fail(browser.message());
     auto created = (*browser)->newPage();

@@ -77,10 +77,12 @@ void TessaryAppDelegate::urlEntered()
     if (!text.contains(QLatin1String("://"))) text = QStringLiteral("http://%1").arg(text);
     const QUrl url(text, QUrl::StrictMode);
     if (url.isValid()) {
+        // The page reports the new address only when the load has started.
         webView_->setMainFrameURL(url);
-    } else if (webView_->mainFrameURL().isEmpty()) {
+        interface_.url()->setText(url.toString());
         return;
     }
+    if (webView_->mainFrameURL().isEmpty()) return;
     interface_.url()->setText(webView_->mainFrameURL().toString());
 }
 

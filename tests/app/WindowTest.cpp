@@ -123,6 +123,22 @@ TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
     EXPECT_TRUE(typed) << "title: " << (title ? title->toStdString() : title.message().toStdString());
 }
 
+TEST_F(WindowTest, TypedAddressesGetASchemeAndBadOnesRestoreTheField)
+{
+    const QString page = QUrl::fromLocalFile(fixture("input.html")).toString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == page; }, 30000));
+
+    interface.url()->setText(QStringLiteral("a page with spaces"));
+    delegate->urlEntered();
+    EXPECT_EQ(interface.url()->text(), page) << "an address that does not parse gives way to the page's";
+
+    // Port 9 (discard) refuses the connection: the load fails at once.
+    interface.url()->setText(QStringLiteral("127.0.0.1:9/typed"));
+    delegate->urlEntered();
+    EXPECT_EQ(interface.url()->text(), QStringLiteral("http://127.0.0.1:9/typed"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == QStringLiteral("http://127.0.0.1:9/typed"); }, 30000));
+}
+
 class OpenerTest : public WindowTest {
 protected:
     const char* page() const override { return "opener.html"; }

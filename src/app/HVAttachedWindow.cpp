@@ -1,0 +1,340 @@
+#include "HVAttachedWindow.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+bool arrowOnTop(int side)
+{
+    return side == HVAttachedWindow::Below || side == HVAttachedWindow::BelowLeftwards || side == HVAttachedWindow::BelowRightwards;
+}
+bool arrowOnBottom(int side)
+{
+    return side == HVAttachedWindow::Above || side == HVAttachedWindow::AboveLeftwards || side == HVAttachedWindow::AboveRightwards;
+}
+bool arrowOnLeft(int side)
+{
+    return side == HVAttachedWindow::Right || side == HVAttachedWindow::RightUpwards || side == HVAttachedWindow::RightDownwards;
+}
+bool arrowOnRight(int side)
+{
+    return side == HVAttachedWindow::Left || side == HVAttachedWindow::LeftUpwards || side == HVAttachedWindow::LeftDownwards;
+}
+
+// The corner beside an arrow placed near one, as the box's rectangle corner.
+QPointF cornerBesideArrow(const QRectF& box, int side)
+{
+    switch (side) {
+    case HVAttachedWindow::RightDownwards:
+    case HVAttachedWindow::BelowRightwards: return box.topLeft();
+    case HVAttachedWindow::LeftDownwards:
+    case HVAttachedWindow::BelowLeftwards: return box.topRight();
+    case HVAttachedWindow::LeftUpwards:
+    case HVAttachedWindow::AboveLeftwards: return box.bottomRight();
+    case HVAttachedWindow::RightUpwards:
+    case HVAttachedWindow::AboveRightwards: return box.bottomLeft();
+    default: return {};
+    }
+}
+
+// The arrow's tip, on the box's edge before it is pushed out by the height.
+QPointF arrowBaseCentre(const QRectF& box, int side, double inset)
+{
+    switch (side) {
+    case HVAttachedWindow::Left: return {box.right(), box.center().y()};
+    case HVAttachedWindow::Below: return {box.center().x(), box.top()};
+    case HVAttachedWindow::Right: return {box.left(), box.center().y()};
+    case HVAttachedWindow::Above: return {box.center().x(), box.bottom()};
+    case HVAttachedWindow::LeftUpwards: return {box.right(), box.bottom() - inset};
+    case HVAttachedWindow::LeftDownwards: return {box.right(), box.top() + inset};
+    case HVAttachedWindow::RightUpwards: return {box.left(), box.bottom() - inset};
+    case HVAttachedWindow::RightDownwards: return {box.left(), box.top() + inset};
+    case HVAttachedWindow::AboveLeftwards: return {box.right() - inset, box.bottom()};
+    case HVAttachedWindow::AboveRightwards: return {box.left() + inset, box.bottom()};
+    case HVAttachedWindow::BelowLeftwards: return {box.right() - inset, box.top()};
+    default: return {box.left() + inset, box.top()};
+    }
+}
+
+} // namespace
+
+double HVAttachedWindow::Metrics::arrowInset() const
+{
+    return arrowBaseWidth * 0.5 + (drawsRoundCornerBesideArrow ? cornerRadius : 0.0);
+}
+
+HVAttachedWindow::Geometry HVAttachedWindow::attachedGeometry(const QSizeF& viewSize, const QPointF& point, int side, double distance,
+                                                      const Metrics& metrics)
+{
+    const double m = metrics.viewMargin;
+    const double a = metrics.arrowHeight;
+    QRectF view(m, m, viewSize.width(), viewSize.height());
+    double w = viewSize.width() + 2 * m;
+    double h = viewSize.height() + 2 * m;
+    if (arrowOnRight(side)) w += a;
+    if (arrowOnLeft(side)) {
+        w += a;
+        view.translate(a, 0);
+    }
+    if (arrowOnBottom(side)) h += a;
+    if (arrowOnTop(side)) {
+        h += a;
+        view.translate(0, a);
+    }
+
+    const double px = point.x();
+    const double py = point.y();
+    const double d = distance;
+    const double i = metrics.arrowInset();
+    QPointF origin;
+    switch (side) {
+    case Left: origin = {px - w - d, py - h / 2}; break;
+    case Below: origin = {px - w / 2, py + d}; break;
+    case Right: origin = {px + d, py - h / 2}; break;
+    case Above: origin = {px - w / 2, py - h - d}; break;
+    case LeftUpwards: origin = {px - w - d, py + i - h}; break;
+    case LeftDownwards: origin = {px - w - d, py - i}; break;
+    case RightUpwards: origin = {px + d, py + i - h}; break;
+    case RightDownwards: origin = {px + d, py - i}; break;
+    case AboveLeftwards: origin = {px - (w - i), py - h - d}; break;
+    case AboveRightwards: origin = {px - i, py - h - d}; break;
+    case BelowLeftwards: origin = {px - (w - i), py + d}; break;
+    default: origin = {px - i, py + d}; break;
+    }
+    return {QRectF(origin, QSizeF(w, h)), view};
+}
+
+int HVAttachedWindow::automaticSide(const QSizeF& viewSize, const QPointF& point, double distance, const Metrics& metrics,
+                                    const QRectF& screen, const QRectF& frame)
+{
+    const double w = viewSize.width() + 2 * metrics.viewMargin;
+    const double h = viewSize.height() + 2 * metrics.viewMargin;
+    const double d = distance + metrics.arrowHeight;
+    const double px = point.x();
+    const double py = point.y();
+
+    int side = Below;
+    if (py + h + d > screen.bottom()) {
+        if (px + w + d < screen.right())
+            side = Right;
+        else if (px - w - d >= screen.left())
+            side = Left;
+        else if (py - h - d > screen.top())
+            side = Above;
+    }
+
+    const double i = metrics.arrowInset();
+    if (side == Below || side == Above) {
+        if (frame.left() > px - w / 2) {
+            if (px + w - i < screen.right()) side = side == Below ? BelowRightwards : AboveRightwards;
+        } else if (px + w / 2 >= frame.right()) {
+            if (px - w + i >= screen.left()) side = side == Below ? BelowLeftwards : AboveLeftwards;
+        }
+    } else {
+        if (frame.bottom() < py + h / 2) {
+            if (py - h + i > screen.top()) side = side == Right ? RightUpwards : LeftUpwards;
+        } else if (py - h / 2 <= frame.top()) {
+            if (py + h - i <= screen.bottom()) side = side == Right ? RightDownwards : LeftDownwards;
+        }
+    }
+    return side;
+}
+
+QPainterPath HVAttachedWindow::outline(const QRectF& viewFrame, int side, bool hasArrow, const Metrics& metrics)
+{
+    const double m = metrics.viewMargin;
+    const QRectF box = viewFrame.adjusted(-m, -m, m, m);
+    const double r = std::max(0.0, metrics.cornerRadius);
+    QPainterPath path;
+    path.addRoundedRect(box, r, r);
+    if (!metrics.drawsRoundCornerBesideArrow && side != Left && side != Below && side != Right && side != Above) {
+        const QPointF corner = cornerBesideArrow(box, side);
+        QRectF square(0, 0, r, r);
+        square.moveLeft(corner.x() == box.left() ? box.left() : box.right() - r);
+        square.moveTop(corner.y() == box.top() ? box.top() : box.bottom() - r);
+        QPainterPath squared;
+        squared.addRect(square);
+        path = path.united(squared);
+    }
+    if (!hasArrow) return path;
+
+    const double half = metrics.arrowBaseWidth / 2;
+    const double a = metrics.arrowHeight;
+    const QPointF base = arrowBaseCentre(box, side, metrics.arrowInset());
+    QPolygonF arrow;
+    if (arrowOnTop(side))
+        arrow << QPointF(base.x() - half, base.y()) << QPointF(base.x(), base.y() - a) << QPointF(base.x() + half, base.y());
+    else if (arrowOnBottom(side))
+        arrow << QPointF(base.x() - half, base.y()) << QPointF(base.x(), base.y() + a) << QPointF(base.x() + half, base.y());
+    else if (arrowOnLeft(side))
+        arrow << QPointF(base.x(), base.y() - half) << QPointF(base.x() - a, base.y()) << QPointF(base.x(), base.y() + half);
+    else
+        arrow << QPointF(base.x(), base.y() - half) << QPointF(base.x() + a, base.y()) << QPointF(base.x(), base.y() + half);
+    QPainterPath arrowPath;
+    arrowPath.addPolygon(arrow);
+    arrowPath.closeSubpath();
+    return path.united(arrowPath);
+}
+
+HVAttachedWindow::HVAttachedWindow(QWidget* view, const QPointF& point, QWidget* parentWindow, int side, double distance)
+    : QWidget(parentWindow, Qt::Tool | Qt::FramelessWindowHint)
+    , view_(view)
+    , parentWindow_(parentWindow)
+    , point_(point)
+    , side_(std::clamp(side, 0, int(Automatic)))
+    , distance_(distance)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (view_) view_->setParent(this);
+    if (side_ == Automatic) {
+        const QSizeF viewSize = view_ ? QSizeF(view_->size()) : QSizeF();
+        QScreen* screen = parentWindow_ && parentWindow_->screen() ? parentWindow_->screen() : QGuiApplication::primaryScreen();
+        const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF();
+        const QRectF frame = parentWindow_ ? QRectF(parentWindow_->frameGeometry()) : visible;
+        side_ = automaticSide(viewSize, screenPoint(), distance_, metrics_, visible, frame);
+    }
+    if (parentWindow_) parentWindow_->installEventFilter(this);
+    updateWindowGeometry();
+}
+
+HVAttachedWindow::~HVAttachedWindow()
+{
+    if (parentWindow_) parentWindow_->removeEventFilter(this);
+}
+
+QPointF HVAttachedWindow::screenPoint() const
+{
+    return parentWindow_ ? QPointF(parentWindow_->mapToGlobal(point_)) : point_;
+}
+
+void HVAttachedWindow::setPoint(const QPointF& point, int side)
+{
+    point_ = point;
+    side_ = std::clamp(side, 0, int(BelowRightwards));
+    redisplay();
+}
+
+void HVAttachedWindow::setBackgroundColor(const QColor& color)
+{
+    background_ = QBrush(color);
+    update();
+}
+
+void HVAttachedWindow::setBackgroundImage(const QImage& image)
+{
+    if (image.isNull()) return;
+    background_ = QBrush(image);
+    update();
+}
+
+void HVAttachedWindow::setBorderColor(const QColor& color)
+{
+    borderColor_ = color;
+    update();
+}
+
+void HVAttachedWindow::setBorderWidth(double width)
+{
+    width = std::min(width, metrics_.viewMargin);
+    if (width == borderWidth_) return;
+    borderWidth_ = width;
+    update();
+}
+
+void HVAttachedWindow::setViewMargin(double margin)
+{
+    margin = std::max(margin, 0.0);
+    if (margin == metrics_.viewMargin) return;
+    metrics_.viewMargin = margin;
+    setCornerRadius(metrics_.cornerRadius);
+}
+
+void HVAttachedWindow::setCornerRadius(double radius)
+{
+    const double shorter = std::min(viewFrame_.width(), viewFrame_.height());
+    const double largest = (2 * metrics_.viewMargin + shorter - metrics_.arrowBaseWidth) * 0.5;
+    metrics_.cornerRadius = std::max(0.0, std::min(radius, largest));
+    setArrowBaseWidth(metrics_.arrowBaseWidth);
+}
+
+void HVAttachedWindow::setArrowBaseWidth(double width)
+{
+    const double shorter = std::min(viewFrame_.width(), viewFrame_.height());
+    const double r = metrics_.cornerRadius;
+    const double largest = 2 * metrics_.viewMargin + shorter - r - (metrics_.drawsRoundCornerBesideArrow ? r : 0.0);
+    metrics_.arrowBaseWidth = std::max(0.0, std::min(width, largest));
+    redisplay();
+}
+
+void HVAttachedWindow::setArrowHeight(double height)
+{
+    height = std::max(height, 0.0);
+    if (height == metrics_.arrowHeight) return;
+    metrics_.arrowHeight = height;
+    redisplay();
+}
+
+void HVAttachedWindow::setHasArrow(bool hasArrow)
+{
+    if (hasArrow == hasArrow_) return;
+    hasArrow_ = hasArrow;
+    update();
+}
+
+void HVAttachedWindow::setDrawsRoundCornerBesideArrow(bool draws)
+{
+    if (draws == metrics_.drawsRoundCornerBesideArrow) return;
+    metrics_.drawsRoundCornerBesideArrow = draws;
+    redisplay();
+}
+
+void HVAttachedWindow::updateWindowGeometry()
+{
+    const QSizeF viewSize = view_ ? QSizeF(view_->size()) : QSizeF();
+    const Geometry g = attachedGeometry(viewSize, screenPoint(), side_, distance_, metrics_);
+    viewFrame_ = g.viewFrame;
+    setGeometry(g.frame.toAlignedRect());
+    if (view_) view_->setGeometry(viewFrame_.toAlignedRect());
+    update();
+}
+
+void HVAttachedWindow::redisplay()
+{
+    if (resizing_) return;
+    resizing_ = true;
+    updateWindowGeometry();
+    resizing_ = false;
+}
+
+void HVAttachedWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = outline(viewFrame_, side_, hasArrow_, metrics_);
+    painter.setClipPath(path);
+    painter.fillPath(path, background_);
+    if (borderWidth_ > 0) {
+        // Twice the width, half of it clipped away outside the box.
+        QPen pen(borderColor_, 2 * borderWidth_);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.strokePath(path, pen);
+    }
+}
+
+void HVAttachedWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    redisplay();
+}
+
+bool HVAttachedWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWindow_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) redisplay();
+    return QWidget::eventFilter(watched, event);
+}

@@ -299,7 +299,8 @@ void HVAttachedWindow::updateWindowGeometry()
     const QSizeF viewSize = view_ ? QSizeF(view_->size()) : QSizeF();
     const Geometry g = attachedGeometry(viewSize, screenPoint(), side_, distance_, metrics_);
     viewFrame_ = g.viewFrame;
-    setGeometry(g.frame.toAlignedRect());
+    // Whole pixels: the nearest origin keeps the arrow's tip on the point.
+    setGeometry(QRect(g.frame.topLeft().toPoint(), g.frame.size().toSize()));
     if (view_) view_->setGeometry(viewFrame_.toAlignedRect());
     update();
 }

@@ -2,6 +2,7 @@
 
 #include "Browser.h"
 #include "FileButton.h"
+#include "HVAttachedWindow.h"
 #include "MainInterface.h"
 #include "MainWindow.h"
 #include "PageView.h"
@@ -16,8 +17,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
-#include <QStatusBar>
 
 namespace {
 const QString kSupportAddress = QStringLiteral("mailto:support@tessary.app");
@@ -187,14 +188,31 @@ void TessaryAppDelegate::showURLError(const LoadFailure& failure)
 
 void TessaryAppDelegate::showURLMessage(const QString& message)
 {
-    if (urlErrorShown_) return;
-    urlErrorShown_ = true;
-    interface_.window()->statusBar()->showMessage(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    if (fUrlError) return;
+    MainWindow* window = interface_.window();
+    auto* label = new QLabel(message);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 1.1);
+    label->setFont(font);
+    label->adjustSize();
+
+    // The arrow points into the address field, a little way from its start.
+    const URLDropSupportTextField* url = interface_.url();
+    const QPointF point = url ? QPointF(url->mapTo(window, QPoint(0, 0))) + QPointF(15, 0.75 * url->height()) : QPointF(15, 0);
+    fUrlError = new HVAttachedWindow(label, point, window, HVAttachedWindow::BelowRightwards, 0);
+    fUrlError->setViewMargin(10);
+    fUrlError->show();
 }
 
 void TessaryAppDelegate::clearErrorWindows()
 {
-    if (!urlErrorShown_) return;
-    urlErrorShown_ = false;
-    interface_.window()->statusBar()->clearMessage();
+    if (!fUrlError) return;
+    HVAttachedWindow* popover = fUrlError.data();
+    fUrlError.clear();
+    popover->hide();
+    delete popover;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "HVAttachedWindow.h"
 #include "LoadFailure.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -46,6 +48,8 @@ public:
     // Shows a load problem under the address field; the first stays until cleared.
     void showURLMessage(const QString& message);
     void clearErrorWindows();
+    // The popover showing a load problem, null when none is shown.
+    HVAttachedWindow* urlErrorWindow() const { return fUrlError.data(); }
     static bool isSandboxError(const LoadFailure& failure);
 
 signals:
@@ -63,5 +67,6 @@ private:
     MainInterface& interface_;
     Browser& browser_;
     std::unique_ptr<WebView> webView_;
-    bool urlErrorShown_ = false;
+    // Owned by the main window as its child window.
+    QPointer<HVAttachedWindow> fUrlError;
 };

@@ -1,4 +1,5 @@
 #include "Browser.h"
+#include "HVAttachedWindow.h"
 #include "MainInterface.h"
 #include "MainWindow.h"
 #include "PageView.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -137,6 +139,49 @@ TEST_F(WindowTest, TypedAddressesGetASchemeAndBadOnesRestoreTheField)
     delegate->urlEntered();
     EXPECT_EQ(interface.url()->text(), QStringLiteral("http://127.0.0.1:9/typed"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == QStringLiteral("http://127.0.0.1:9/typed"); }, 30000));
+}
+
+class MissingResourceTest : public WindowTest {
+protected:
+    const char* page() const override { return "missing-resource.html"; }
+
+    QString shownMessage() const
+    {
+        HVAttachedWindow* popover = delegate->urlErrorWindow();
+        auto* label = popover ? qobject_cast<QLabel*>(popover->view()) : nullptr;
+        return label ? label->text() : QString();
+    }
+};
+
+TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressField)
+{
+    const QString expected = QStringLiteral("Missing resources: When opening local files,\nplease include all files and folders required by the page.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
+    EXPECT_EQ(shownMessage(), expected);
+    HVAttachedWindow* popover = delegate->urlErrorWindow();
+    EXPECT_EQ(popover->parentWidget(), interface.window());
+    EXPECT_EQ(popover->side(), HVAttachedWindow::BelowRightwards);
+    EXPECT_EQ(popover->viewMargin(), 10.0);
+    EXPECT_TRUE(popover->isVisible());
+    // The arrow's tip touches the address field, 15 from its start.
+    const URLDropSupportTextField* url = interface.url();
+    const QPointF tip = url->mapToGlobal(QPointF(15, 0.75 * url->height()));
+    EXPECT_EQ(popover->screenPoint(), tip);
+    EXPECT_EQ(popover->geometry().top(), qRound(tip.y()));
+
+    // The first message stays until the popover is cleared.
+    delegate->showURLMessage(QStringLiteral("second"));
+    EXPECT_EQ(delegate->urlErrorWindow(), popover);
+    EXPECT_EQ(shownMessage(), expected);
+    delegate->clearErrorWindows();
+    EXPECT_EQ(delegate->urlErrorWindow(), nullptr);
+    delegate->clearErrorWindows();
+    delegate->showURLMessage(QStringLiteral("second"));
+    EXPECT_EQ(shownMessage(), QStringLiteral("second"));
+
+    // A new load clears it.
+    delegate->openFiles({fixture("input.html")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() == nullptr; }, 30000));
 }
 
 class OpenerTest : public WindowTest {

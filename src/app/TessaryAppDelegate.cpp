@@ -56,6 +56,7 @@ void TessaryAppDelegate::createWebView()
     view->setWebView(nullptr);
     if (webView_) webView_->disconnect(this);
     webView_.reset();
+    pageTitle_.reset();
     auto page = browser_.newPage();
     if (!page) {
         QMessageBox::critical(interface_.window(), tr("Tessary"), tr("The page could not be created: %1").arg(page.message()));
@@ -66,6 +67,10 @@ void TessaryAppDelegate::createWebView()
     connect(webView_.get(), &WebView::loadFinished, this, &TessaryAppDelegate::didFinishLoad, Qt::QueuedConnection);
     connect(webView_.get(), &WebView::loadFailed, this, &TessaryAppDelegate::didFailLoad, Qt::QueuedConnection);
     connect(webView_.get(), &WebView::resourceLoadFailed, this, &TessaryAppDelegate::didFailResourceLoad, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::titleChanged, this, [this](const QString& title) {
+        pageTitle_ = title;
+        updateButtonFilenames();
+    }, Qt::QueuedConnection);
     view->setWebView(webView_.get());
     interface_.sizeController()->setWebView(view);
 }
@@ -156,6 +161,7 @@ void TessaryAppDelegate::didStartProvisionalLoad()
 
 void TessaryAppDelegate::didFinishLoad()
 {
+    updateButtonFilenames();
     const bool enabled = !isWelcomeURL();
     interface_.psdButton()->setEnabled(enabled);
     interface_.pngButton()->setEnabled(enabled);
@@ -184,6 +190,40 @@ void TessaryAppDelegate::showURLError(const LoadFailure& failure)
 {
     showURLMessage(isSandboxError(failure) ? tr("Missing resources: When opening local files,\nplease include all files and folders required by the page.")
                                            : failure.errorText);
+    updateButtonFilenames();
+}
+
+// --- File names -------------------------------------------------------------------
+
+QString TessaryAppDelegate::proposedFileName() const
+{
+    // The title the page last announced: asking the page itself could wait
+    // behind a dialog the page shows.
+    return proposedFileName(pageTitle_, webView_ ? webView_->mainFrameURL().toString() : QString());
+}
+
+QString TessaryAppDelegate::proposedFileName(const std::optional<QString>& title, const QString& mainFrameURL)
+{
+    const QUrl url(mainFrameURL);
+    const bool hasURL = !mainFrameURL.isEmpty() && url.isValid();
+    std::optional<QString> candidate;
+    if (title && (title->length() > 2 || !hasURL))
+        candidate = *title;
+    else if (hasURL)
+        candidate = url.host();
+    // The length is judged before unsafe characters are removed.
+    const QString page = QStringLiteral("page");
+    const QString name = candidate && candidate->length() > 2 ? *candidate : page;
+    const QString cleaned = URLHandlingUtils::truncateString(URLHandlingUtils::sanitizeFilename(name), 50);
+    // A name made only of unsafe characters would leave a bare extension.
+    return cleaned.isEmpty() ? page : cleaned;
+}
+
+void TessaryAppDelegate::updateButtonFilenames()
+{
+    const QString name = proposedFileName();
+    interface_.psdButton()->setFilename(name + QStringLiteral(".psd"));
+    interface_.pngButton()->setFilename(name + QStringLiteral(".png"));
 }
 
 void TessaryAppDelegate::showURLMessage(const QString& message)

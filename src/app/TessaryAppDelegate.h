@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class Browser;
 class MainInterface;
@@ -52,6 +53,13 @@ public:
     HVAttachedWindow* urlErrorWindow() const { return fUrlError.data(); }
     static bool isSandboxError(const LoadFailure& failure);
 
+    // The base name for exported files, from the page's title or else its
+    // host; "page" when neither is usable.
+    QString proposedFileName() const;
+    static QString proposedFileName(const std::optional<QString>& title, const QString& mainFrameURL);
+    // Names the drag-out buttons' files after the page.
+    void updateButtonFilenames();
+
 signals:
     // The main frame finished loading (the page may be the welcome page).
     void pageLoaded();
@@ -69,4 +77,5 @@ private:
     std::unique_ptr<WebView> webView_;
     // Owned by the main window as its child window.
     QPointer<HVAttachedWindow> fUrlError;
+    std::optional<QString> pageTitle_;
 };

@@ -1,0 +1,105 @@
+#include "ExportFormat.h"
+#include "TessaryAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::optional<QString> title;
+    QString url;
+    QString expected;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProposedFileName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ProposedFileName, ComesFromTitleHostOrPage)
+{
+    const NameCase& c = GetParam();
+    EXPECT_EQ(TessaryAppDelegate::proposedFileName(c.title, c.url), c.expected);
+}
+
+const QString kFifty = QString(50, QLatin1Char('a'));
+
+INSTANTIATE_TEST_SUITE_P(
+    TessaryAppDelegate, ProposedFileName,
+    testing::Values(
+        NameCase{"title", QStringLiteral("News"), QStringLiteral("https://example.com/"), QStringLiteral("News")},
+        NameCase{"short_title_gives_host", QStringLiteral("Hi"), QStringLiteral("https://example.com/a"), QStringLiteral("examplecom")},
+        NameCase{"no_title_gives_host", std::nullopt, QStringLiteral("https://www.example.org/"), QStringLiteral("wwwexampleorg")},
+        NameCase{"empty_title_gives_host", QString(), QStringLiteral("http://example.net/"), QStringLiteral("examplenet")},
+        NameCase{"local_file_with_short_title", QStringLiteral("ab"), QStringLiteral("file:///tmp/a.html"), QStringLiteral("page")},
+        NameCase{"short_title_without_address", QStringLiteral("ab"), QString(), QStringLiteral("page")},
+        NameCase{"nothing_at_all", std::nullopt, QString(), QStringLiteral("page")},
+        NameCase{"short_host", std::nullopt, QStringLiteral("http://ab/"), QStringLiteral("page")},
+        NameCase{"unsafe_characters_removed", QStringLiteral("My Page: Home/Index.html"), QStringLiteral("https://example.com/"),
+                 QStringLiteral("My Page HomeIndexhtml")},
+        // Judged before removal: "a.b" is long enough, and gives "ab".
+        NameCase{"length_judged_before_removal", QStringLiteral("a.b"), QStringLiteral("https://example.com/"), QStringLiteral("ab")},
+        NameCase{"only_unsafe_characters", QStringLiteral("..."), QStringLiteral("https://example.com/"), QStringLiteral("page")},
+        NameCase{"long_title_cut_at_fifty", kFifty + QStringLiteral("bbbb"), QStringLiteral("https://example.com/"), kFifty},
+        NameCase{"cut_never_splits_a_pair", QString(49, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("zz"),
+                 QStringLiteral("https://example.com/"), QString(49, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80")}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+struct ExtensionCase {
+    const char* name;
+    const char* chosen;
+    int index;
+    const char* written;
+    bool png;
+};
+
+void PrintTo(const ExtensionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SavedFile : public testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(SavedFile, GetsTheFormatsExtensionUnlessItHasOneOfOurs)
+{
+    const ExtensionCase& c = GetParam();
+    const QUrl written = ExportFormat::fileURLForFormat(QUrl::fromLocalFile(QString::fromUtf8(c.chosen)), c.index);
+    EXPECT_EQ(written, QUrl::fromLocalFile(QString::fromUtf8(c.written)));
+    EXPECT_EQ(ExportFormat::isPngFile(written), c.png);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExportFormat, SavedFile,
+    testing::Values(
+        ExtensionCase{"psd_entry_no_extension", "/tmp/News", ExportFormat::Psd, "/tmp/News.psd", false},
+        ExtensionCase{"compatible_entry_no_extension", "/tmp/News", ExportFormat::PsdMaximizeCompatibility, "/tmp/News.psd", false},
+        ExtensionCase{"png_entry_no_extension", "/tmp/News", ExportFormat::Png, "/tmp/News.png", true},
+        ExtensionCase{"other_extension_replaced_by_psd", "/tmp/News.jpg", ExportFormat::Psd, "/tmp/News.psd", false},
+        ExtensionCase{"other_extension_replaced_by_png", "/tmp/News.jpg", ExportFormat::Png, "/tmp/News.png", true},
+        ExtensionCase{"png_kept_with_psd_entry", "/tmp/News.png", ExportFormat::Psd, "/tmp/News.png", true},
+        ExtensionCase{"psd_kept_with_png_entry", "/tmp/News.psd", ExportFormat::Png, "/tmp/News.psd", false},
+        ExtensionCase{"upper_case_png_is_png", "/tmp/News.PNG", ExportFormat::Psd, "/tmp/News.PNG", true},
+        ExtensionCase{"upper_case_psd_kept", "/tmp/News.PSD", ExportFormat::Png, "/tmp/News.PSD", false},
+        ExtensionCase{"dots_in_folder_names_stay", "/tmp/v1.2/News", ExportFormat::Png, "/tmp/v1.2/News.png", true}),
+    [](const testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
+
+TEST(ExportFormat, EntriesOfferTheirTypesAndDepth)
+{
+    EXPECT_EQ(ExportFormat::allowedFileTypes(ExportFormat::Psd), (QStringList{QStringLiteral("psd"), QStringLiteral("png")}));
+    EXPECT_EQ(ExportFormat::allowedFileTypes(ExportFormat::PsdMaximizeCompatibility), (QStringList{QStringLiteral("psd"), QStringLiteral("png")}));
+    EXPECT_EQ(ExportFormat::allowedFileTypes(ExportFormat::Png), (QStringList{QStringLiteral("png"), QStringLiteral("psd")}));
+    EXPECT_FALSE(ExportFormat::maximizeCompatibility(ExportFormat::Psd));
+    EXPECT_TRUE(ExportFormat::maximizeCompatibility(ExportFormat::PsdMaximizeCompatibility));
+    EXPECT_FALSE(ExportFormat::maximizeCompatibility(ExportFormat::Png));
+    EXPECT_EQ(ExportFormat::maxLayerDepth(true), 5);
+    EXPECT_EQ(ExportFormat::maxLayerDepth(false), 10);
+}
+
+} // namespace

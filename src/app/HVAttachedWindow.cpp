@@ -166,15 +166,22 @@ QPainterPath HVAttachedWindow::outline(const QRectF& viewFrame, int side, bool h
     const double half = metrics.arrowBaseWidth / 2;
     const double a = metrics.arrowHeight;
     const QPointF base = arrowBaseCentre(box, side, metrics.arrowInset());
+    // The arrow's base reaches a pixel into the box, so that the union is
+    // one outline and the border does not run across the arrow's base.
+    constexpr double overlap = 1.0;
     QPolygonF arrow;
     if (arrowOnTop(side))
-        arrow << QPointF(base.x() - half, base.y()) << QPointF(base.x(), base.y() - a) << QPointF(base.x() + half, base.y());
+        arrow << QPointF(base.x() - half, base.y()) << QPointF(base.x(), base.y() - a) << QPointF(base.x() + half, base.y())
+              << QPointF(base.x() + half, base.y() + overlap) << QPointF(base.x() - half, base.y() + overlap);
     else if (arrowOnBottom(side))
-        arrow << QPointF(base.x() - half, base.y()) << QPointF(base.x(), base.y() + a) << QPointF(base.x() + half, base.y());
+        arrow << QPointF(base.x() - half, base.y()) << QPointF(base.x(), base.y() + a) << QPointF(base.x() + half, base.y())
+              << QPointF(base.x() + half, base.y() - overlap) << QPointF(base.x() - half, base.y() - overlap);
     else if (arrowOnLeft(side))
-        arrow << QPointF(base.x(), base.y() - half) << QPointF(base.x() - a, base.y()) << QPointF(base.x(), base.y() + half);
+        arrow << QPointF(base.x(), base.y() - half) << QPointF(base.x() - a, base.y()) << QPointF(base.x(), base.y() + half)
+              << QPointF(base.x() + overlap, base.y() + half) << QPointF(base.x() + overlap, base.y() - half);
     else
-        arrow << QPointF(base.x(), base.y() - half) << QPointF(base.x() + a, base.y()) << QPointF(base.x(), base.y() + half);
+        arrow << QPointF(base.x(), base.y() - half) << QPointF(base.x() + a, base.y()) << QPointF(base.x(), base.y() + half)
+              << QPointF(base.x() - overlap, base.y() + half) << QPointF(base.x() - overlap, base.y() - half);
     QPainterPath arrowPath;
     arrowPath.addPolygon(arrow);
     arrowPath.closeSubpath();

@@ -56,6 +56,11 @@ TEST_P(Geometry, PointsTheArrowAtThePoint)
     EXPECT_FALSE(path.contains(tip - c.towardsTip * 1.0)) << "just beyond the tip";
     EXPECT_FALSE(path.contains(tip + c.towardsTip * 1.0 + along * 6)) << "beside the tip";
     EXPECT_FALSE(path.contains(tip + c.towardsTip * 1.0 - along * 6)) << "beside the tip";
+    // Box and arrow are one outline: the border goes round the arrow, not across its base.
+    EXPECT_EQ(path.toSubpathPolygons().size(), 1u);
+    HVAttachedWindow::Metrics squareCorner = metrics;
+    squareCorner.drawsRoundCornerBesideArrow = false;
+    EXPECT_EQ(HVAttachedWindow::outline(g.viewFrame, c.side, true, squareCorner).toSubpathPolygons().size(), 1u);
     // Without the arrow the same spot is outside the box.
     const QPainterPath box = HVAttachedWindow::outline(g.viewFrame, c.side, false, metrics);
     EXPECT_FALSE(box.contains(tip + c.towardsTip * 1.0));

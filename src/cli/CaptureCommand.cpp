@@ -54,17 +54,9 @@ struct CaptureOptions {
     int loadTimeout = kDefaultLoadTimeout;
 };
 
-int usageError(const QString& message)
-{
-    printError(kName, message);
-    std::fprintf(stderr, "\n%s", kUsage);
-    return 2;
-}
-
 int fail(const QString& message)
 {
-    printError(kName, message);
-    return 1;
+    return failure(kName, message);
 }
 
 std::optional<QString> parse(const QStringList& arguments, CaptureOptions& options)
@@ -204,11 +196,8 @@ const Command kCaptureCommand{kName, "write a layered PSD of a page", &runCaptur
 
 int runCaptureCommand(const QStringList& arguments)
 {
-    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (printedHelp(arguments, kUsage)) return 0;
     CaptureOptions options;
-    if (auto error = parse(arguments, options)) return usageError(*error);
+    if (auto error = parse(arguments, options)) return usageError(kName, kUsage, *error);
     return capture(options);
 }

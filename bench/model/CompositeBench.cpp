@@ -2,6 +2,8 @@
 // group levels deep, against a plain memory copy of the same byte count.
 #include "TSImage.h"
 
+#include "ElementBitmaps.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,27 +16,9 @@ constexpr int kHeight = 6000;
 constexpr int kLeaves = 500;
 constexpr int kDepth = 5;
 
-// Leaves look like page elements: opaque boxes, translucent panels and
-// sparse glyph-like pixels with soft edges.
 BitmapPtr makeLeaf(std::mt19937& rng, int kind)
 {
-    std::uniform_int_distribution<int> wd(40, 900), hd(16, 260);
-    const int w = wd(rng), h = hd(rng);
-    BitmapPtr b = Bitmap::bitmapRGBAWithSize({double(w), double(h)});
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = b->row(y);
-        for (int x = 0; x < w; ++x) {
-            uint8_t a;
-            if (kind == 0) a = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? 128 : 255;
-            else if (kind == 1) a = 96;
-            else a = ((x * 7 + y * 3) % 11 < 3) ? 255 : ((x + y) % 11 == 5 ? 90 : 0);
-            row[4 * x + 0] = uint8_t(a * (x % 256) / 255);
-            row[4 * x + 1] = uint8_t(a * (y % 256) / 255);
-            row[4 * x + 2] = uint8_t(a / 2);
-            row[4 * x + 3] = a;
-        }
-    }
-    return b;
+    return makeElementBitmap(rng, kind, 900, 260);
 }
 
 // Builds groups `kDepth` levels deep and spreads the leaves over the

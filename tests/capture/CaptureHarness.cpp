@@ -18,22 +18,6 @@ namespace {
 
 constexpr auto kLoadBound = std::chrono::seconds(30);
 
-class BrowserEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        auto launched = Browser::launch();
-        ASSERT_TRUE(launched.ok()) << launched.message().toStdString();
-        browser = std::move(*launched);
-    }
-    void TearDown() override { browser.reset(); }
-
-    std::unique_ptr<Browser> browser;
-};
-
-BrowserEnvironment* const environment =
-    static_cast<BrowserEnvironment*>(testing::AddGlobalTestEnvironment(new BrowserEnvironment));
-
 QString outputPath(const QString& fileName)
 {
     QDir dir(QStringLiteral(TESSARY_CAPTURE_OUTPUT));
@@ -77,12 +61,6 @@ Size captureSize(WebView& view, const CaptureSettings& settings)
 }
 
 } // namespace
-
-Browser& sharedBrowser()
-{
-    if (!environment->browser) throw std::runtime_error("the test browser did not start");
-    return *environment->browser;
-}
 
 QString fixturePath(const QString& name)
 {

@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 #include "Browser.h"
 #include "CaptureJob.h"
+#include "SharedBrowser.h"
 #include "WebView.h"
 
 #include <QJsonObject>
@@ -36,7 +37,6 @@ struct CaptureResult {
     bool sizeLimitReached = false;
 };
 
-Browser& sharedBrowser();
 QString fixturePath(const QString& name);
 
 // Loads the fixture in a fresh page, captures it, writes the document.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Browser.h"
+#include "SharedBrowser.h"
 #include "WebView.h"
 
 #include <QString>
@@ -8,9 +9,6 @@
 
 #include <memory>
 
-// The one browser of this test binary, started before the first test and
-// stopped after the last.
-Browser& sharedBrowser();
 // A fresh page for one test; fails the test when none can be made.
 std::unique_ptr<WebView> newPage();
 // file:// address of a fixture page in tests/fixtures/engine.

@@ -140,20 +140,6 @@ bool TSPage::related(int elementA, int elementB) const
     return isAncestor(elementA, elementB) || isAncestor(elementB, elementA);
 }
 
-Result<ElementBounds> TSPage::bounds(int element)
-{
-    auto b = call(QStringLiteral("%1.bounds(%2)").arg(QLatin1String(kInstance)).arg(element));
-    if (!b) return b.error();
-    return ElementBounds{rectFrom(*b), b->value("overflow", 0.0)};
-}
-
-Result<std::optional<TextFacts>> TSPage::textFacts(int element)
-{
-    auto info = call(QStringLiteral("%1.textInfo(%2)").arg(QLatin1String(kInstance)).arg(element));
-    if (!info) return info.error();
-    return textFactsFrom(*info, element);
-}
-
 Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vector<int>& elements)
 {
     const nlohmann::json indices = elements;

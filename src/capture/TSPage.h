@@ -56,11 +56,9 @@ public:
     Status show(const std::vector<int>& elements);
     Status showLayer(const TSPageLayer& layer) { return show({layer.element()}); }
 
-    Result<ElementBounds> bounds(int element);
-    // Text facts of a text wrapper, with the PostScript name of the font the
-    // engine used for its text; nothing for other elements.
-    Result<std::optional<TextFacts>> textFacts(int element);
-    // The same for several elements in one call into the page.
+    // Text facts of text wrappers, in one call into the page, each with the
+    // PostScript name of the font the engine used for its text; nothing for
+    // other elements.
     Result<std::vector<std::optional<TextFacts>>> textFacts(const std::vector<int>& elements);
 
     // What one capture step needs, in one call into the page: shows the

@@ -131,7 +131,7 @@ void CaptureJob::captureBatch(const std::vector<Member>& members, int count)
 {
     std::vector<Member> kept;
     for (const Member& m : members)
-        if (!((m.index < 10 || m.index % 20 == 0) && sizeLimitReached())) kept.push_back(m);
+        if (!skippedForSize(m.index)) kept.push_back(m);
     if (kept.empty()) return;
     setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(kept.back().index + 1).arg(count));
 
@@ -193,6 +193,13 @@ bool CaptureJob::sizeLimitReached() const
     return page_ && page_->length() > sizeLimit_;
 }
 
+// The size is checked for the first ten elements and every twentieth after
+// them; measuring walks the whole tree.
+bool CaptureJob::skippedForSize(int index) const
+{
+    return (index < 10 || index % 20 == 0) && sizeLimitReached();
+}
+
 Rect CaptureJob::rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const
 {
     const Rect view{0, 0, size_.width, size_.height};
@@ -203,7 +210,7 @@ Rect CaptureJob::rectangleFor(const TSPageLayer& layer, const ElementBounds& bou
 
 void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int index, int count)
 {
-    if ((index < 10 || index % 20 == 0) && sizeLimitReached()) return;
+    if (skippedForSize(index)) return;
     setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(index + 1).arg(count));
     auto shown = timed(stats_.pageCallSeconds, [&] { return page_->showAndMeasure(*layer, createTextLayers_); });
     if (!shown) return setError(engineError(shown.error()));

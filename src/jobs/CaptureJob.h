@@ -65,6 +65,7 @@ private:
     };
 
     void fail(const Error& error);
+    bool skippedForSize(int index) const;
     void registerOneAtATime(const LayerList& layers);
     void registerBatches(const LayerList& layers);
     void captureBatch(const std::vector<Member>& members, int count);

@@ -1,6 +1,8 @@
 #include "TessaryAppDelegate.h"
 
 #include "Browser.h"
+#include "CaptureJob.h"
+#include "ProgressWindow.h"
 #include "FileButton.h"
 #include "HVAttachedWindow.h"
 #include "MainInterface.h"
@@ -19,10 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-
-namespace {
-const QString kSupportAddress = QStringLiteral("mailto:support@tessary.app");
-}
+#include <QTimer>
 
 TessaryAppDelegate::TessaryAppDelegate(MainInterface& interface, Browser& browser, QObject* parent)
     : QObject(parent), interface_(interface), browser_(browser)
@@ -32,10 +31,13 @@ TessaryAppDelegate::TessaryAppDelegate(MainInterface& interface, Browser& browse
     connect(interface_.openLocationAction(), &QAction::triggered, this, &TessaryAppDelegate::openLocation);
     connect(interface_.sendFeedbackAction(), &QAction::triggered, this, &TessaryAppDelegate::sendFeedback);
     connect(interface_.quitAction(), &QAction::triggered, interface_.window(), &QWidget::close);
+    createExportActions();
 }
 
 TessaryAppDelegate::~TessaryAppDelegate()
 {
+    if (fJob) fJob->cancel();
+    if (fProgress) fProgress->close();
     interface_.pageView()->setWebView(nullptr);
 }
 
@@ -115,7 +117,7 @@ void TessaryAppDelegate::openLocation()
 
 void TessaryAppDelegate::sendFeedback()
 {
-    QDesktopServices::openUrl(QUrl(kSupportAddress));
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + supportAddress()));
 }
 
 void TessaryAppDelegate::openFiles(const QStringList& documents)
@@ -162,16 +164,19 @@ void TessaryAppDelegate::didStartProvisionalLoad()
 void TessaryAppDelegate::didFinishLoad()
 {
     updateButtonFilenames();
-    const bool enabled = !isWelcomeURL();
-    interface_.psdButton()->setEnabled(enabled);
-    interface_.pngButton()->setEnabled(enabled);
+    setExportEnabled(!isWelcomeURL());
     emit pageLoaded();
+    // An export that waited for the load starts now (once: a page that loads
+    // again while it is captured does not start a second capture).
+    if (waitingForLoad_ && !fTargetUrl.isEmpty() && webView_ && !webView_->isLoading()) capture();
 }
 
 void TessaryAppDelegate::didFailLoad(const LoadFailure& failure)
 {
     const char* prefix = failure.kind == LoadFailure::Kind::Provisional ? "provisional load failed" : "load failed";
     qWarning("%s: %s %s", prefix, qPrintable(failure.errorText), qPrintable(failure.url));
+    // An export waiting for this page ends; the popover says why.
+    if (waitingForLoad_) endExportWithoutReset();
     showURLError(failure);
 }
 

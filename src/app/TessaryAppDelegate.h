@@ -1,7 +1,9 @@
 #pragma once
 
+#include "CreateFileHandler.h"
 #include "HVAttachedWindow.h"
 #include "LoadFailure.h"
+#include "Result.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,17 +14,23 @@
 #include <optional>
 
 class Browser;
+class CaptureJob;
+class ExportPanel;
 class MainInterface;
+class ProgressWindow;
+class QAction;
+class QTimer;
 class WebView;
 
 // The application's controller: owns the web view shown in the main window,
 // loads what the user types, drops or opens, follows the page's loading in
 // the address field and the drag-out buttons, and reports load failures.
 //
-// The export (the file buttons' CreateFileHandler, the save dialog, the
-// progress sheet) builds on it: it uses webView(), the interface's parts,
-// and createWebView() to start over with an untouched page.
-class TessaryAppDelegate : public QObject {
+// Its export half (TessaryAppDelegateExport.cpp) turns the page into a PSD
+// or PNG file or a clipboard image: the save dialog, the drag-out buttons'
+// files, the progress sheet, the capture job and its alerts. Every export
+// ends with reset(), which loads the page again in a fresh web view.
+class TessaryAppDelegate : public QObject, public CreateFileHandler {
     Q_OBJECT
 
 public:
@@ -60,11 +68,59 @@ public:
     // Names the drag-out buttons' files after the page.
     void updateButtonFilenames();
 
+    // --- Export ---
+    // Runs the save dialog; accepting it starts the export.
+    void export_();
+    // Sets the dialog's file types from its format choice.
+    void formatSelected();
+    // Exports the page to `fileUrl` (a PNG when its extension is "png", else
+    // a PSD) and returns once the export has ended, so that a drag-out
+    // button's file exists when the drop is completed.
+    void createFile(const QUrl& fileUrl) override;
+    // Starts an export to `fileUrl` and returns at once; exportEnded follows.
+    void startExport(const QUrl& fileUrl);
+    // Sizes the page to the chosen viewport and captures it.
+    void capture();
+    // Writes the finished layers of `job` to the target file; runs on the
+    // job's finishing thread, alerts go to the main thread.
+    void writePsdForJob(const std::shared_ptr<CaptureJob>& job);
+    // The page as PNG data, at the chosen viewport size and scale.
+    Result<QByteArray> capturePngData();
+    void capturePng();
+    void copyScreenshotToClipboard();
+    void showError(const QString& message);
+    // Ends an export: the page is loaded again in a fresh web view.
+    void reset();
+
+    // The export's state: the file being written, the progress sheet and the
+    // capture job while they exist, and the save dialog while it is open.
+    QUrl targetUrl() const { return fTargetUrl; }
+    ProgressWindow* progress() const { return fProgress.get(); }
+    std::shared_ptr<CaptureJob> job() const { return fJob; }
+    ExportPanel* savePanel() const;
+    bool maximizeCompatibility() const { return maximizeCompatibility_; }
+    QAction* exportAction() const { return exportAction_; }
+    QAction* screenshotAction() const { return screenshotMenu_; }
+
+    // The support mail address, in alerts and feedback mails.
+    static QString supportAddress();
+    // How long an export waits for a page that is still loading before it
+    // captures what has loaded.
+    static constexpr int kLoadWaitSeconds = 30;
+
 signals:
     // The main frame finished loading (the page may be the welcome page).
     void pageLoaded();
+    // An export ended: the file is written, or its failure was reported.
+    void exportEnded();
 
 private:
+    void createExportActions();
+    void loadWaitExpired();
+    void endExportWithoutReset();
+    void showReportAlert(const QString& message, const QString& informativeText);
+    void setExportEnabled(bool enabled);
+
     void didStartProvisionalLoad();
     void didFinishLoad();
     void didFailLoad(const LoadFailure& failure);
@@ -78,4 +134,16 @@ private:
     // Owned by the main window as its child window.
     QPointer<HVAttachedWindow> fUrlError;
     std::optional<QString> pageTitle_;
+
+    QUrl fTargetUrl;
+    std::shared_ptr<ProgressWindow> fProgress;
+    std::shared_ptr<CaptureJob> fJob;
+    bool maximizeCompatibility_ = false;
+    bool createTextLayers_ = false;
+    // An export waits for the page to finish loading.
+    bool waitingForLoad_ = false;
+    QTimer* loadWait_ = nullptr;
+    QPointer<ExportPanel> savePanel_;
+    QAction* exportAction_ = nullptr;
+    QAction* screenshotMenu_ = nullptr;
 };

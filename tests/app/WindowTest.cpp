@@ -1,14 +1,11 @@
 #include "Browser.h"
 #include "HVAttachedWindow.h"
-#include "MainInterface.h"
 #include "MainWindow.h"
 #include "PageView.h"
 #include "SizeController.h"
-#include "TessaryAppDelegate.h"
 #include "URLDropSupportTextField.h"
 #include "WebView.h"
-
-#include <gtest/gtest.h>
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -18,81 +15,11 @@
 #include <QTimer>
 #include <QTest>
 
-#include <memory>
-
-// The main window on a real display (Xvfb) with the real browser: the page
-// shows in the view at the chosen size, and clicks and typing reach it.
+// The main window with the real browser: the page shows in the view at the
+// chosen size, and clicks and typing reach it.
 namespace {
 
-std::unique_ptr<Browser> gBrowser;
-
-class BrowserEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        auto browser = Browser::launch();
-        ASSERT_TRUE(browser) << browser.message().toStdString();
-        gBrowser = std::move(*browser);
-    }
-    void TearDown() override { gBrowser.reset(); }
-};
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(TESSARY_FIXTURES "/%1").arg(QLatin1String(name));
-}
-
-bool near(QRgb a, QColor b)
-{
-    return std::abs(qRed(a) - b.red()) <= 8 && std::abs(qGreen(a) - b.green()) <= 8 && std::abs(qBlue(a) - b.blue()) <= 8;
-}
-
 const QColor kBlue(0, 128, 255), kRed(255, 0, 0), kGreen(0, 200, 0), kYellow(255, 255, 0);
-
-class WindowTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(gBrowser);
-        delegate = std::make_unique<TessaryAppDelegate>(interface, *gBrowser);
-        delegate->applicationWillFinishLaunching();
-        ASSERT_NE(delegate->webView(), nullptr);
-        delegate->openFiles({fixture(page())});
-        interface.window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(interface.window()));
-        delegate->applicationDidFinishLaunching();
-    }
-
-    virtual const char* page() const { return "input.html"; }
-
-    bool waitForTitle(const QString& expected)
-    {
-        return QTest::qWaitFor([&] {
-            auto title = delegate->webView()->mainFrameTitle();
-            return title && *title == expected;
-        }, 30000);
-    }
-
-    // The window as it is on screen, cut to the page view.
-    QImage shownPage()
-    {
-        const QImage window = interface.window()->grab().toImage();
-        const QRect view(interface.pageView()->mapTo(interface.window(), QPoint(0, 0)), interface.pageView()->size());
-        return window.copy(view);
-    }
-
-    bool waitForPixel(QPoint p, QColor colour)
-    {
-        if (QTest::qWaitFor([&] { return near(shownPage().pixel(p), colour); }, 30000)) return true;
-        const QString saved = QStringLiteral(TESSARY_TEST_OUTPUT "/%1.png").arg(QLatin1String(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        shownPage().save(saved);
-        ADD_FAILURE() << "pixel " << p.x() << "," << p.y() << " is #" << std::hex << shownPage().pixel(p) << "; the view is in " << saved.toStdString();
-        return false;
-    }
-
-    MainInterface interface;
-    std::unique_ptr<TessaryAppDelegate> delegate;
-};
 
 TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
 {
@@ -191,7 +118,7 @@ protected:
     // Pages of the browser other than ours.
     int otherPages()
     {
-        auto targets = gBrowser->connection().call("Target.getTargets", Json::object(), "", std::chrono::seconds(10));
+        auto targets = windowTestBrowser().connection().call("Target.getTargets", Json::object(), "", std::chrono::seconds(10));
         if (!targets) return -1;
         int count = 0;
         for (const Json& info : (*targets)["targetInfos"])
@@ -237,11 +164,3 @@ TEST_F(OpenerTest, PageDialogsAreAskedInTheWindow)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new BrowserEnvironment);
-    return RUN_ALL_TESTS();
-}

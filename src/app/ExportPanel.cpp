@@ -1,0 +1,109 @@
+#include "ExportPanel.h"
+
+#include "ExportFormat.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+
+namespace {
+
+QString extensionOf(const QString& name)
+{
+    return QFileInfo(name).suffix().toLower();
+}
+
+bool hasExportExtension(const QString& name)
+{
+    const QString extension = extensionOf(name);
+    return extension == QLatin1String("psd") || extension == QLatin1String("png");
+}
+
+} // namespace
+
+ExportPanel::ExportPanel(QWidget* parent, const QString& directory, const QString& fileName)
+    : QFileDialog(parent, tr("Export"), directory)
+{
+    // Qt's own dialog: the platform's cannot hold the text-layer choice.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setNameFilters({tr("Photoshop document (*.psd)"),
+                    tr("Photoshop document, maximum compatibility (*.psd)"),
+                    tr("PNG image (*.png)")});
+    textLayers_ = new QCheckBox(tr("Make text editable (text layers)"), this);
+    textLayers_->setToolTip(tr("Text also becomes text layers that an image editor can edit; "
+                               "the rendered text stays as it is."));
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(textLayers_, grid->rowCount(), 0, 1, -1);
+    connect(this, &QFileDialog::filterSelected, this, &ExportPanel::formatSelected);
+    selectFormat(ExportFormat::Psd);
+    setTypedName(nameWithExtension(fileName, ExportFormat::Psd));
+}
+
+int ExportPanel::formatIndex() const
+{
+    const int index = int(nameFilters().indexOf(selectedNameFilter()));
+    return index < 0 ? ExportFormat::Psd : index;
+}
+
+void ExportPanel::selectFormat(int index)
+{
+    selectNameFilter(nameFilters().value(index));
+    formatSelected();
+}
+
+bool ExportPanel::textLayers() const
+{
+    return textLayers_->isChecked();
+}
+
+QString ExportPanel::typedName() const
+{
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return field ? field->text() : QString();
+}
+
+void ExportPanel::setTypedName(const QString& name)
+{
+    if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        field->setText(name);
+    else
+        selectFile(name);
+}
+
+QUrl ExportPanel::fileURL() const
+{
+    return selectedUrls().value(0);
+}
+
+QString ExportPanel::nameWithExtension(const QString& name, int index)
+{
+    if (name.isEmpty() || hasExportExtension(name)) return name;
+    return name + QLatin1Char('.') + ExportFormat::allowedFileTypes(index).first();
+}
+
+QString ExportPanel::nameForFormat(const QString& name, int index)
+{
+    if (!hasExportExtension(name)) return name;
+    const QString extension = QFileInfo(name).suffix();
+    return name.left(name.size() - extension.size()) + ExportFormat::allowedFileTypes(index).first();
+}
+
+void ExportPanel::formatSelected()
+{
+    const QString name = typedName();
+    const QString renamed = nameForFormat(name, formatIndex());
+    if (renamed != name) setTypedName(renamed);
+}
+
+void ExportPanel::accept()
+{
+    const QString name = typedName();
+    // A folder's name opens the folder, as in any save dialog.
+    const bool isFolder = !name.isEmpty() && QFileInfo(directory().absoluteFilePath(name)).isDir();
+    if (!isFolder) setTypedName(nameWithExtension(name, formatIndex()));
+    QFileDialog::accept();
+}

@@ -1,0 +1,299 @@
+#include "ExportFormat.h"
+#include "ExportPanel.h"
+#include "FileButton.h"
+#include "HVAttachedWindow.h"
+#include "MainWindow.h"
+#include "PageView.h"
+#include "ProgressWindow.h"
+#include "SizeController.h"
+#include "URLDropSupportTextField.h"
+#include "WebView.h"
+#include "WindowTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+// Exports from the window, as a user makes them: through the save dialog,
+// a drag-out button's handler and the clipboard, each checked against the
+// page shown and, for PSD files, read back with psd-tools. Every export ends
+// with the page loaded afresh.
+namespace {
+
+constexpr int kExportTimeout = 120000;
+
+struct ScriptRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ScriptRun python(const QString& script, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(TESSARY_READERS_DIR "/") + script} + arguments);
+    process.waitForFinished(120000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The share of pixels whose red, green and blue all lie within 2 levels,
+// both pictures laid on white.
+double shareAlike(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull()) return 0;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    auto onWhite = [](QRgb p, int channel) {
+        const int alpha = qAlpha(p);
+        return (channel * alpha + 255 * (255 - alpha) + 127) / 255;
+    };
+    qint64 alike = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+            if (std::abs(onWhite(p, qRed(p)) - onWhite(q, qRed(q))) <= 2 && std::abs(onWhite(p, qGreen(p)) - onWhite(q, qGreen(q))) <= 2
+                && std::abs(onWhite(p, qBlue(p)) - onWhite(q, qBlue(q))) <= 2)
+                ++alike;
+        }
+    return double(alike) / double(x.width() * x.height());
+}
+
+// Every layer of psd-tools' listing, depth first.
+void forEachLayer(const QJsonArray& layers, const std::function<void(const QJsonObject&)>& visit)
+{
+    for (const QJsonValue& value : layers) {
+        visit(value.toObject());
+        forEachLayer(value.toObject().value(QStringLiteral("children")).toArray(), visit);
+    }
+}
+
+// The whole screen, with the sheets and popovers that are windows of their own.
+void saveScreen(const QString& name)
+{
+    QGuiApplication::primaryScreen()->grabWindow(0).save(testOutput(name));
+}
+
+class ExportTest : public WindowTest {
+protected:
+    const char* page() const override { return "export.html"; }
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        interface.sizeController()->setSize({800, 600}, false);
+        ASSERT_TRUE(waitForTitle(QStringLiteral("Export Fixture")));
+        ASSERT_TRUE(waitForPixel(QPoint(790, 590), QColor(0, 160, 80))) << "the page is not laid out at 800 x 600";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return interface.psdButton()->isEnabled(); }, 30000));
+    }
+
+    // Marks the page, so that a page loaded afresh can be told apart.
+    void markPage()
+    {
+        ASSERT_TRUE(delegate->webView()->evaluateWebScript(QStringLiteral("window.__exportMark = 1")));
+    }
+
+    // After an export: no export state is left, and the page is loaded again
+    // in a new page (without the mark) at the same address.
+    void expectPageLoadedAfresh()
+    {
+        EXPECT_EQ(delegate->progress(), nullptr);
+        EXPECT_EQ(delegate->job(), nullptr);
+        EXPECT_TRUE(delegate->targetUrl().isEmpty());
+        ASSERT_TRUE(waitForTitle(QStringLiteral("Export Fixture")));
+        auto mark = delegate->webView()->evaluateWebScript(QStringLiteral("typeof window.__exportMark"));
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->toString(), QStringLiteral("undefined")) << "the page was not loaded again";
+        EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(fixture("export.html")).toString());
+        EXPECT_FALSE(interface.pageView()->captureInProgress());
+        EXPECT_TRUE(waitForPixel(QPoint(790, 590), QColor(0, 160, 80))) << "the view does not show the page again";
+    }
+
+    // The alert over the main window, if one is open.
+    QMessageBox* alert() const
+    {
+        for (QMessageBox* box : interface.window()->findChildren<QMessageBox*>())
+            if (box->isVisible()) return box;
+        return nullptr;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
+{
+    EXPECT_EQ(interface.psdButton()->filename(), QStringLiteral("Export Fixture.psd"));
+    EXPECT_EQ(interface.pngButton()->filename(), QStringLiteral("Export Fixture.png"));
+    EXPECT_TRUE(delegate->screenshotAction()->isEnabled());
+    const QImage reference = shownPage();
+    const QString referencePath = testOutput(QStringLiteral("export-reference.png"));
+    ASSERT_TRUE(reference.save(referencePath));
+    markPage();
+
+    delegate->export_();
+    ExportPanel* panel = delegate->savePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->typedName(), QStringLiteral("Export Fixture.psd"));
+    panel->selectFormat(ExportFormat::Png);
+    EXPECT_EQ(panel->typedName(), QStringLiteral("Export Fixture.png"));
+    panel->selectFormat(ExportFormat::Psd);
+    panel->setDirectory(folder.path());
+    panel->setTypedName(QStringLiteral("Layered"));
+    panel->textLayersCheckBox()->setChecked(true);
+    QSignalSpy ended(delegate.get(), &TessaryAppDelegate::exportEnded);
+    panel->accept();
+
+    // The sheet is up while the page is captured.
+    ASSERT_NE(delegate->progress(), nullptr);
+    EXPECT_EQ(delegate->targetUrl(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Layered.psd"))));
+    EXPECT_TRUE(delegate->progress()->window()->isVisible());
+    EXPECT_EQ(delegate->progress()->window()->parentWidget(), interface.window());
+    bool capturing = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ProgressWindow* progress = delegate->progress();
+        if (progress && !capturing && progress->message().startsWith(QStringLiteral("Capturing layer"))) {
+            capturing = true;
+            saveScreen(QStringLiteral("export-progress.png"));
+        }
+        return ended.count() > 0;
+    }, kExportTimeout)) << "the export did not end";
+    EXPECT_TRUE(capturing) << "the sheet never showed the layers being captured";
+    EXPECT_EQ(alert(), nullptr) << alert()->text().toStdString();
+
+    const QString psd = folder.filePath(QStringLiteral("Layered.psd"));
+    ASSERT_TRUE(QFile::exists(psd));
+    QFile::copy(psd, testOutput(QStringLiteral("export-layered.psd")));
+    const ScriptRun read = python(QStringLiteral("psd_tools_read.py"), {psd});
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    const QJsonObject document = QJsonDocument::fromJson(read.out).object();
+    EXPECT_EQ(document.value(QStringLiteral("width")).toInt(), 800);
+    EXPECT_EQ(document.value(QStringLiteral("height")).toInt(), 600);
+    int layers = 0;
+    QStringList texts;
+    forEachLayer(document.value(QStringLiteral("layers")).toArray(), [&](const QJsonObject& layer) {
+        ++layers;
+        if (layer.value(QStringLiteral("kind")).toString() == QStringLiteral("type"))
+            texts << layer.value(QStringLiteral("textLayer")).toObject().value(QStringLiteral("text")).toString().trimmed();
+    });
+    EXPECT_GE(layers, 5) << read.out.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Hello export"))) << "text layers: " << texts.join(" | ").toStdString();
+
+    const ScriptRun compare = python(QStringLiteral("psd_compare.py"), {psd, referencePath, testOutput(QStringLiteral("export-layered-diff.png"))});
+    ASSERT_EQ(compare.exitCode, 0) << compare.err.toStdString();
+    const double alike = QJsonDocument::fromJson(compare.out).object().value(QStringLiteral("within2")).toDouble();
+    EXPECT_GE(alike, 0.995) << compare.out.toStdString();
+
+    expectPageLoadedAfresh();
+}
+
+TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
+{
+    const QImage reference = shownPage();
+    markPage();
+    // The handler returns once the file is there: a drop is completed with it.
+    const QString png = folder.filePath(QStringLiteral("Export Fixture.png"));
+    interface.pngButton()->handler()->createFile(QUrl::fromLocalFile(png));
+    const QImage written(png);
+    ASSERT_FALSE(written.isNull()) << "no PNG at " << png.toStdString();
+    EXPECT_EQ(written.size(), QSize(800, 600));
+    EXPECT_GE(shareAlike(written, reference), 0.995);
+    EXPECT_EQ(alert(), nullptr);
+    expectPageLoadedAfresh();
+
+    markPage();
+    delegate->copyScreenshotToClipboard();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->hasFormat(QStringLiteral("image/png")));
+    const QImage copied = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+    EXPECT_EQ(copied.size(), QSize(800, 600));
+    EXPECT_GE(shareAlike(copied, reference), 0.995);
+    expectPageLoadedAfresh();
+}
+
+TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)
+{
+    for (const char* name : {"page.png", "page.psd"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder.filePath(QStringLiteral("missing folder/%1").arg(QLatin1String(name)));
+        delegate->createFile(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alert() != nullptr; }, 10000)) << "no alert";
+        EXPECT_EQ(alert()->text(), QStringLiteral("\"%1\" could not be created.").arg(path));
+        alert()->close();
+        EXPECT_FALSE(QFile::exists(path));
+        expectPageLoadedAfresh();
+    }
+}
+
+class SlowPageTest : public WindowTest {
+protected:
+    const char* page() const override { return "input.html"; }
+};
+
+TEST_F(SlowPageTest, ExportOfALoadingPageWaitsForTheLoad)
+{
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_APP_TESTS "/slow_server.py"), QStringLiteral("3")});
+    ASSERT_TRUE(server.waitForReadyRead(20000));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(server.readLine()).trimmed());
+    interface.sizeController()->setSize({800, 600}, false);
+    interface.url()->setText(address);
+    delegate->urlEntered();
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Slow Page")));
+    ASSERT_TRUE(delegate->webView()->isLoading()) << "the page finished loading too early for the test";
+
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("slow.png"));
+    QSignalSpy ended(delegate.get(), &TessaryAppDelegate::exportEnded);
+    delegate->startExport(QUrl::fromLocalFile(png));
+    ASSERT_NE(delegate->progress(), nullptr);
+    EXPECT_EQ(delegate->progress()->message(), QStringLiteral("Waiting for page to load..."));
+    QTest::qWait(500);
+    EXPECT_FALSE(QFile::exists(png)) << "captured before the page had loaded";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, kExportTimeout));
+    const QImage written(png);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == address; }, 30000));
+    EXPECT_EQ(interface.psdButton()->filename(), QStringLiteral("Slow Page.psd"));
+    server.kill();
+    server.waitForFinished();
+}
+
+TEST_F(SlowPageTest, RefusedAddressShowsTheBrowsersErrorUnderTheAddressField)
+{
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
+    // A port that was free a moment ago refuses the connection.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("127.0.0.1:%1/").arg(listener.serverPort());
+    listener.close();
+    interface.url()->setText(address);
+    delegate->urlEntered();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
+    auto* label = qobject_cast<QLabel*>(delegate->urlErrorWindow()->view());
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().contains(QStringLiteral("ERR_CONNECTION_REFUSED"))) << label->text().toStdString();
+    EXPECT_EQ(interface.url()->text(), QStringLiteral("http://") + address);
+    QTest::qWait(300);
+    saveScreen(QStringLiteral("window-popover.png"));
+}
+
+} // namespace

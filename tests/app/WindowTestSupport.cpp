@@ -1,0 +1,95 @@
+#include "WindowTestSupport.h"
+
+#include "Browser.h"
+#include "MainWindow.h"
+#include "PageView.h"
+#include "WebView.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+std::unique_ptr<Browser> gBrowser;
+
+class BrowserEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        auto browser = Browser::launch();
+        ASSERT_TRUE(browser) << browser.message().toStdString();
+        gBrowser = std::move(*browser);
+    }
+    void TearDown() override { gBrowser.reset(); }
+};
+
+} // namespace
+
+Browser& windowTestBrowser()
+{
+    return *gBrowser;
+}
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(TESSARY_FIXTURES "/%1").arg(QLatin1String(name));
+}
+
+bool near(QRgb a, QColor b)
+{
+    return std::abs(qRed(a) - b.red()) <= 8 && std::abs(qGreen(a) - b.green()) <= 8 && std::abs(qBlue(a) - b.blue()) <= 8;
+}
+
+QString testOutput(const QString& name)
+{
+    return QStringLiteral(TESSARY_TEST_OUTPUT "/%1").arg(name);
+}
+
+void WindowTest::SetUp()
+{
+    ASSERT_TRUE(gBrowser);
+    delegate = std::make_unique<TessaryAppDelegate>(interface, *gBrowser);
+    delegate->applicationWillFinishLaunching();
+    ASSERT_NE(delegate->webView(), nullptr);
+    delegate->openFiles({fixture(page())});
+    interface.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(interface.window()));
+    delegate->applicationDidFinishLaunching();
+}
+
+void WindowTest::TearDown()
+{
+    delegate.reset();
+}
+
+bool WindowTest::waitForTitle(const QString& expected)
+{
+    return QTest::qWaitFor([&] {
+        auto title = delegate->webView()->mainFrameTitle();
+        return title && *title == expected;
+    }, 30000);
+}
+
+QImage WindowTest::shownPage()
+{
+    const QImage window = interface.window()->grab().toImage();
+    const QRect view(interface.pageView()->mapTo(interface.window(), QPoint(0, 0)), interface.pageView()->size());
+    return window.copy(view);
+}
+
+bool WindowTest::waitForPixel(QPoint p, QColor colour)
+{
+    if (QTest::qWaitFor([&] { return near(shownPage().pixel(p), colour); }, 30000)) return true;
+    const QString saved = testOutput(QStringLiteral("%1.png").arg(QLatin1String(testing::UnitTest::GetInstance()->current_test_info()->name())));
+    shownPage().save(saved);
+    ADD_FAILURE() << "pixel " << p.x() << "," << p.y() << " is #" << std::hex << shownPage().pixel(p) << "; the view is in " << saved.toStdString();
+    return false;
+}
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new BrowserEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "MainInterface.h"
+#include "TessaryAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+class Browser;
+
+// The main window on a real display (Xvfb) with the real browser, shared by
+// every test of the window: one browser for the whole test program.
+Browser& windowTestBrowser();
+
+// A page of tests/fixtures/app.
+QString fixture(const char* name);
+// Whether a pixel is within 8 levels of a colour.
+bool near(QRgb a, QColor b);
+// The test's output folder, for pictures of what a failing test saw.
+QString testOutput(const QString& name);
+
+// A main window and its controller showing one fixture page.
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    virtual const char* page() const { return "input.html"; }
+
+    bool waitForTitle(const QString& expected);
+    // The window as it is on screen, cut to the page view.
+    QImage shownPage();
+    bool waitForPixel(QPoint p, QColor colour);
+
+    MainInterface interface;
+    std::unique_ptr<TessaryAppDelegate> delegate;
+};

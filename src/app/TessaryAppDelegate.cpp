@@ -5,6 +5,7 @@
 #include "ProgressWindow.h"
 #include "FileButton.h"
 #include "HVAttachedWindow.h"
+#include "LoadErrorText.h"
 #include "MainInterface.h"
 #include "MainWindow.h"
 #include "PageView.h"
@@ -69,6 +70,7 @@ void TessaryAppDelegate::createWebView()
     connect(webView_.get(), &WebView::loadFinished, this, &TessaryAppDelegate::didFinishLoad, Qt::QueuedConnection);
     connect(webView_.get(), &WebView::loadFailed, this, &TessaryAppDelegate::didFailLoad, Qt::QueuedConnection);
     connect(webView_.get(), &WebView::resourceLoadFailed, this, &TessaryAppDelegate::didFailResourceLoad, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::crashed, this, &TessaryAppDelegate::didCrash, Qt::QueuedConnection);
     connect(webView_.get(), &WebView::titleChanged, this, [this](const QString& title) {
         pageTitle_ = title;
         updateButtonFilenames();
@@ -186,6 +188,16 @@ void TessaryAppDelegate::didFailResourceLoad(const LoadFailure& failure)
     if (isSandboxError(failure)) showURLError(failure);
 }
 
+void TessaryAppDelegate::didCrash()
+{
+    qWarning("the page crashed: %s", webView_ ? qPrintable(webView_->mainFrameURL().toString()) : "");
+    // A capture fails by itself and starts over with a new page; otherwise
+    // the view keeps its last frame and says what happened.
+    if (fJob) return;
+    if (waitingForLoad_) endExportWithoutReset();
+    showURLMessage(tr("The page stopped working (the browser's page process ended).\nEnter the address again to reload it."));
+}
+
 bool TessaryAppDelegate::isSandboxError(const LoadFailure& failure)
 {
     return failure.isFileURL();
@@ -194,7 +206,7 @@ bool TessaryAppDelegate::isSandboxError(const LoadFailure& failure)
 void TessaryAppDelegate::showURLError(const LoadFailure& failure)
 {
     showURLMessage(isSandboxError(failure) ? tr("Missing resources: When opening local files,\nplease include all files and folders required by the page.")
-                                           : failure.errorText);
+                                           : LoadErrorText::describe(failure.errorText));
     updateButtonFilenames();
 }
 

@@ -125,6 +125,7 @@ private:
     void didFinishLoad();
     void didFailLoad(const LoadFailure& failure);
     void didFailResourceLoad(const LoadFailure& failure);
+    void didCrash();
     void showURLError(const LoadFailure& failure);
     void openURL(const QUrl& url);
 

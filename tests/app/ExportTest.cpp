@@ -10,7 +10,9 @@
 #include "WebView.h"
 #include "WindowTestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
@@ -242,6 +244,53 @@ TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)
     }
 }
 
+class EmptyPageTest : public WindowTest {
+protected:
+    const char* page() const override { return "empty.html"; }
+};
+
+TEST_F(EmptyPageTest, PageWithoutLayersGivesTheReportAlertAndNoFile)
+{
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Nothing Here")));
+    QTemporaryDir folder;
+    const QString psd = folder.filePath(QStringLiteral("empty.psd"));
+    delegate->createFile(QUrl::fromLocalFile(psd));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QMessageBox* candidate : interface.window()->findChildren<QMessageBox*>())
+            if (candidate->isVisible()) box = candidate;
+        return box != nullptr;
+    }, 10000)) << "no alert";
+    EXPECT_EQ(box->text(), QStringLiteral("No layers were found on this page."));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("This could be a bug in Tessary - please report the URL to %1 so that the issue can be analyzed and fixed.")
+                                          .arg(TessaryAppDelegate::supportAddress()));
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Report URL")}));
+    box->close();
+    EXPECT_FALSE(QFile::exists(psd));
+    EXPECT_EQ(delegate->progress(), nullptr);
+}
+
+class WelcomeTest : public WindowTest {
+protected:
+    const char* page() const override { return nullptr; }
+};
+
+TEST_F(WelcomeTest, WelcomePageOffersNoExport)
+{
+    QSignalSpy loaded(delegate.get(), &TessaryAppDelegate::pageLoaded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() > 0; }, 30000));
+    EXPECT_TRUE(delegate->isWelcomeURL());
+    EXPECT_TRUE(interface.url()->text().isEmpty());
+    EXPECT_FALSE(interface.psdButton()->isEnabled());
+    EXPECT_FALSE(interface.pngButton()->isEnabled());
+    EXPECT_FALSE(delegate->screenshotAction()->isEnabled());
+    EXPECT_FALSE(delegate->exportAction()->isEnabled());
+    EXPECT_EQ(interface.window()->focusWidget(), interface.url());
+}
+
 class SlowPageTest : public WindowTest {
 protected:
     const char* page() const override { return "input.html"; }
@@ -290,7 +339,7 @@ TEST_F(SlowPageTest, RefusedAddressShowsTheBrowsersErrorUnderTheAddressField)
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
     auto* label = qobject_cast<QLabel*>(delegate->urlErrorWindow()->view());
     ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->text().contains(QStringLiteral("ERR_CONNECTION_REFUSED"))) << label->text().toStdString();
+    EXPECT_EQ(label->text(), QStringLiteral("The server refused the connection.\nnet::ERR_CONNECTION_REFUSED"));
     EXPECT_EQ(interface.url()->text(), QStringLiteral("http://") + address);
     QTest::qWait(300);
     saveScreen(QStringLiteral("window-popover.png"));

@@ -204,3 +204,28 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+#include "LoadErrorText.h"
+
+namespace {
+
+TEST(LoadErrorText, CommonCodesGetASentenceAndKeepTheCode)
+{
+    const struct {
+        const char* code;
+        const char* sentence;
+    } cases[] = {
+        {"net::ERR_NAME_NOT_RESOLVED", "The server's address could not be found."},
+        {"net::ERR_CONNECTION_REFUSED", "The server refused the connection."},
+        {"net::ERR_CERT_AUTHORITY_INVALID", "The server's certificate is not trusted."},
+        {"net::ERR_BLOCKED_BY_RESPONSE", "The page was blocked."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadErrorText::describe(QLatin1String(c.code)), QLatin1String(c.sentence) + QLatin1Char('\n') + QLatin1String(c.code));
+    // Codes without a sentence, and texts that are no codes, stay as they are.
+    EXPECT_EQ(LoadErrorText::describe(QStringLiteral("net::ERR_SOMETHING_NEW")), QStringLiteral("net::ERR_SOMETHING_NEW"));
+    EXPECT_EQ(LoadErrorText::describe(QStringLiteral("net::ERR_CERT")), QStringLiteral("net::ERR_CERT"));
+    EXPECT_EQ(LoadErrorText::describe(QString()), QString());
+}
+
+} // namespace

@@ -51,7 +51,7 @@ void WindowTest::SetUp()
     delegate = std::make_unique<TessaryAppDelegate>(interface, *gBrowser);
     delegate->applicationWillFinishLaunching();
     ASSERT_NE(delegate->webView(), nullptr);
-    delegate->openFiles({fixture(page())});
+    if (page()) delegate->openFiles({fixture(page())});
     interface.window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(interface.window()));
     delegate->applicationDidFinishLaunching();

@@ -31,6 +31,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The fixture opened at launch; none gives the welcome page.
     virtual const char* page() const { return "input.html"; }
 
     bool waitForTitle(const QString& expected);

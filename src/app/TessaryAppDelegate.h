@@ -105,8 +105,9 @@ public:
     // The support mail address, in alerts and feedback mails.
     static QString supportAddress();
     // How long an export waits for a page that is still loading before it
-    // captures what has loaded.
-    static constexpr int kLoadWaitSeconds = 30;
+    // captures what has loaded (30 s unless set).
+    int loadWaitSeconds() const { return loadWaitSeconds_; }
+    void setLoadWaitSeconds(int seconds) { loadWaitSeconds_ = seconds; }
 
 signals:
     // The main frame finished loading (the page may be the welcome page).
@@ -143,6 +144,7 @@ private:
     bool createTextLayers_ = false;
     // An export waits for the page to finish loading.
     bool waitingForLoad_ = false;
+    int loadWaitSeconds_ = 30;
     QTimer* loadWait_ = nullptr;
     QPointer<ExportPanel> savePanel_;
     QAction* exportAction_ = nullptr;

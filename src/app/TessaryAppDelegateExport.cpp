@@ -88,7 +88,6 @@ void TessaryAppDelegate::createExportActions()
 
     loadWait_ = new QTimer(this);
     loadWait_->setSingleShot(true);
-    loadWait_->setInterval(kLoadWaitSeconds * 1000);
     connect(loadWait_, &QTimer::timeout, this, &TessaryAppDelegate::loadWaitExpired);
 }
 
@@ -163,7 +162,7 @@ void TessaryAppDelegate::startExport(const QUrl& fileUrl)
     }
     fProgress->setMessage(tr("Waiting for page to load..."));
     waitingForLoad_ = true;
-    loadWait_->start();
+    loadWait_->start(loadWaitSeconds_ * 1000);
 }
 
 void TessaryAppDelegate::loadWaitExpired()
@@ -173,12 +172,12 @@ void TessaryAppDelegate::loadWaitExpired()
     // as far as it has come, once its document is there.
     auto state = webView_->evaluateWebScript(QStringLiteral("document.readyState"));
     if (state && state->isValue() && state->toString() != QLatin1String("loading")) {
-        qWarning("the page did not finish loading in %d s; capturing what has loaded", kLoadWaitSeconds);
+        qWarning("the page did not finish loading in %d s; capturing what has loaded", loadWaitSeconds_);
         capture();
         return;
     }
     endExportWithoutReset();
-    showError(tr("The page did not load within %1 seconds.").arg(kLoadWaitSeconds));
+    showError(tr("The page did not load within %1 seconds.").arg(loadWaitSeconds_));
 }
 
 void TessaryAppDelegate::endExportWithoutReset()
@@ -287,7 +286,9 @@ void TessaryAppDelegate::capturePng()
 void TessaryAppDelegate::copyScreenshotToClipboard()
 {
     if (fProgress || !webView_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     auto png = capturePngData();
+    QApplication::restoreOverrideCursor();
     if (png) {
         auto* data = new QMimeData;
         data->setData(QStringLiteral("image/png"), *png);

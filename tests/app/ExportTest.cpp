@@ -244,6 +244,26 @@ TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)
     }
 }
 
+class TallPageTest : public WindowTest {
+protected:
+    const char* page() const override { return "tall.html"; }
+};
+
+TEST_F(TallPageTest, FullHeightExportCoversThePageBelowTheView)
+{
+    interface.sizeController()->setSize({800, SizeController::kContentHeight}, false);
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Tall Page")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interface.pngButton()->isEnabled(); }, 30000));
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("tall.png"));
+    interface.pngButton()->handler()->createFile(QUrl::fromLocalFile(png));
+    const QImage written(png);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), QSize(800, 1800));
+    EXPECT_TRUE(near(written.pixel(400, 50), QColor(0x1e, 0x64, 0xc8)));
+    EXPECT_TRUE(near(written.pixel(400, 1750), QColor(0xc8, 0x1e, 0x3c))) << "the part below the view is missing";
+}
+
 class EmptyPageTest : public WindowTest {
 protected:
     const char* page() const override { return "empty.html"; }
@@ -322,6 +342,28 @@ TEST_F(SlowPageTest, ExportOfALoadingPageWaitsForTheLoad)
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == address; }, 30000));
     EXPECT_EQ(interface.psdButton()->filename(), QStringLiteral("Slow Page.psd"));
+    server.kill();
+    server.waitForFinished();
+}
+
+TEST_F(SlowPageTest, PageThatNeverFinishesIsCapturedAfterTheWait)
+{
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_APP_TESTS "/slow_server.py"), QStringLiteral("100")});
+    ASSERT_TRUE(server.waitForReadyRead(20000));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(server.readLine()).trimmed());
+    interface.sizeController()->setSize({800, 600}, false);
+    interface.url()->setText(address);
+    delegate->urlEntered();
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Slow Page")));
+    delegate->setLoadWaitSeconds(2);
+
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("stalled.png"));
+    delegate->createFile(QUrl::fromLocalFile(png));
+    const QImage written(png);
+    ASSERT_FALSE(written.isNull()) << "nothing was captured";
+    EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
     server.kill();
     server.waitForFinished();
 }

@@ -159,6 +159,8 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     panel->setDirectory(folder.path());
     panel->setTypedName(QStringLiteral("Layered"));
     panel->textLayersCheckBox()->setChecked(true);
+    QTest::qWait(100);
+    saveScreen(QStringLiteral("export-dialog.png"));
     QSignalSpy ended(delegate.get(), &TessaryAppDelegate::exportEnded);
     panel->accept();
 

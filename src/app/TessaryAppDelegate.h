@@ -78,7 +78,9 @@ public:
     // button's file exists when the drop is completed.
     void createFile(const QUrl& fileUrl) override;
     // Starts an export to `fileUrl` and returns at once; exportEnded follows.
-    void startExport(const QUrl& fileUrl);
+    // False when another export is running (or there is no page): nothing
+    // is started.
+    bool startExport(const QUrl& fileUrl);
     // Sizes the page to the chosen viewport and captures it.
     void capture();
     // Writes the finished layers of `job` to the target file; runs on the

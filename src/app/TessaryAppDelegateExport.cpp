@@ -143,26 +143,22 @@ void TessaryAppDelegate::createFile(const QUrl& fileUrl)
     // A drop is completed with the file: wait here until it is written.
     QEventLoop loop;
     connect(this, &TessaryAppDelegate::exportEnded, &loop, &QEventLoop::quit);
-    startExport(fileUrl);
-    if (fProgress) loop.exec();
+    if (startExport(fileUrl)) loop.exec();
 }
 
-void TessaryAppDelegate::startExport(const QUrl& fileUrl)
+bool TessaryAppDelegate::startExport(const QUrl& fileUrl)
 {
-    if (fProgress || !webView_) {
-        // One export at a time; the new one reports that it did nothing.
-        emit exportEnded();
-        return;
-    }
+    if (fProgress || !webView_) return false;
     fProgress = shareProgress(ProgressWindow::blockWindow(interface_.window(), tr("Capturing page")));
     fTargetUrl = fileUrl;
     if (!webView_->isLoading()) {
         capture();
-        return;
+        return true;
     }
     fProgress->setMessage(tr("Waiting for page to load..."));
     waitingForLoad_ = true;
     loadWait_->start(loadWaitSeconds_ * 1000);
+    return true;
 }
 
 void TessaryAppDelegate::loadWaitExpired()
@@ -196,7 +192,11 @@ void TessaryAppDelegate::capture()
     waitingForLoad_ = false;
     loadWait_->stop();
     clearErrorWindows();
-    if (!webView_ || fTargetUrl.isEmpty()) return;
+    if (fTargetUrl.isEmpty()) return;
+    if (!webView_) {
+        endExportWithoutReset();
+        return;
+    }
     // The view keeps its last frame while the page is laid out at the
     // viewport's size, device pixel ratio 1, and captured.
     interface_.pageView()->setCaptureInProgress(true);

@@ -1,5 +1,7 @@
 #include "HVAttachedWindow.h"
 
+#include "WindowCompositing.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -309,6 +311,12 @@ void HVAttachedWindow::updateWindowGeometry()
     // Whole pixels: the nearest origin keeps the arrow's tip on the point.
     setGeometry(QRect(g.frame.topLeft().toPoint(), g.frame.size().toSize()));
     if (view_) view_->setGeometry(viewFrame_.toAlignedRect());
+    // Without a compositor the see-through parts would show black: the
+    // window is cut to its outline instead (with hard edges).
+    if (!screenIsComposited())
+        setMask(QRegion(outline(viewFrame_, side_, hasArrow_, metrics_).toFillPolygon().toPolygon()));
+    else if (!mask().isEmpty())
+        clearMask();
     update();
 }
 

@@ -8,6 +8,7 @@
 #include "SizeController.h"
 #include "URLDropSupportTextField.h"
 #include "WebView.h"
+#include "WindowCompositing.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -385,6 +386,13 @@ TEST_F(SlowPageTest, RefusedAddressShowsTheBrowsersErrorUnderTheAddressField)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("The server refused the connection.\nnet::ERR_CONNECTION_REFUSED"));
     EXPECT_EQ(interface.url()->text(), QStringLiteral("http://") + address);
+    // Without a compositor (as on Xvfb) the popover is cut to its outline,
+    // so nothing black shows around its rounded corners and arrow.
+    HVAttachedWindow* popover = delegate->urlErrorWindow();
+    if (!screenIsComposited()) {
+        EXPECT_FALSE(popover->mask().contains(QPoint(0, 0)));
+        EXPECT_TRUE(popover->mask().contains(popover->rect().center()));
+    }
     QTest::qWait(300);
     saveScreen(QStringLiteral("window-popover.png"));
 }

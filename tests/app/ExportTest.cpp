@@ -231,6 +231,15 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     EXPECT_EQ(copied.size(), QSize(800, 600));
     EXPECT_GE(shareAlike(copied, reference), 0.995);
     expectPageLoadedAfresh();
+
+    // At scale 2 the same page has twice the pixels each way.
+    interface.sizeController()->setScale(2);
+    const QString png2 = folder.filePath(QStringLiteral("Export Fixture@2x.png"));
+    interface.pngButton()->handler()->createFile(QUrl::fromLocalFile(png2));
+    const QImage doubled(png2);
+    EXPECT_EQ(doubled.size(), QSize(1600, 1200));
+    EXPECT_GE(shareAlike(doubled.scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), reference), 0.9);
+    interface.sizeController()->setScale(1);
 }
 
 TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)

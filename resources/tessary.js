@@ -173,10 +173,19 @@
 
     // Holds every CSS and script animation where it is, so that all layers
     // show the same moment of the page.
+    // Entrance animations that end within a few seconds (fade-ins, slide-ups)
+    // are moved to their end, as a visitor sees the page a moment later;
+    // endless and far-off ones are held where they are.
     Tessary.prototype.pauseAnimations = function () {
         if (!this.doc.getAnimations) return;
+        var soon = 5000;
         this.doc.getAnimations().forEach(function (animation) {
             try {
+                var timing = animation.effect && animation.effect.getComputedTiming ? animation.effect.getComputedTiming() : null;
+                var remaining = timing && isFinite(timing.endTime) && animation.currentTime !== null
+                    ? timing.endTime - animation.currentTime : Infinity;
+                if (animation.playState === 'running' && animation.playbackRate > 0 && remaining <= soon)
+                    animation.finish();
                 animation.pause();
             } catch (e) {
                 console.error('could not pause an animation: ' + e);

@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,6 +150,29 @@ TEST(CaptureTree, TextLayersCarryTheirTextFontAndSize)
         EXPECT_DOUBLE_EQ(it->second.value("fontSize").toDouble(), e.size) << e.text;
     }
     EXPECT_TRUE(texts.count(QString::fromUtf8("Accents: café, Grüße; CJK: 小さな文字")));
+}
+
+} // namespace
+
+namespace {
+
+// The composite's pixel as (r, g, b), on white.
+std::array<int, 3> compositePixel(const TSPage& page, int x, int y)
+{
+    const BitmapPtr image = page.compositedImage();
+    const uint8_t* p = image->row(y) + 4 * x;
+    return {p[0], p[1], p[2]};
+}
+
+TEST(CaptureTree, EntranceAnimationsAreCapturedAtTheirEnd)
+{
+    // The capture starts well within the 3 s the fade-in takes: it is moved to
+    // its end. The toast's animation starts in two minutes: it stays unseen.
+    const CaptureResult capture = captureFixture(QStringLiteral("entrance.html"));
+    ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+    EXPECT_EQ(compositePixel(*capture.page, 170, 70), (std::array<int, 3>{0, 0, 255})) << "the fade-in is not at its end";
+    EXPECT_EQ(compositePixel(*capture.page, 170, 135), (std::array<int, 3>{255, 255, 255})) << "the element is not where it ends";
+    EXPECT_EQ(compositePixel(*capture.page, 100, 160), (std::array<int, 3>{255, 255, 255})) << "the far-off animation was moved on";
 }
 
 } // namespace

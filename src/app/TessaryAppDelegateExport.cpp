@@ -203,8 +203,10 @@ void TessaryAppDelegate::capture()
     QTimer::singleShot(250, this, [this, afterLoad] {
         if (!webView_ || fTargetUrl.isEmpty()) return;
         // A page that has just loaded gets a moment for its fonts and late
-        // requests; one that has been on screen has had it.
-        if (afterLoad) waitForPageToSettle(*webView_);
+        // requests; one that has been on screen has had it, except for the
+        // images it loads only when scrolled near, which a full-height
+        // capture needs.
+        if (afterLoad || interface_.sizeController()->useContentHeight()) waitForPageToSettle(*webView_);
         if (ExportFormat::isPngFile(fTargetUrl)) {
             capturePng();
             reset();

@@ -8,10 +8,18 @@ namespace {
 
 constexpr auto kBound = std::chrono::seconds(8);
 
-// Resolves once the fonts are ready and the number of resources the page
-// has fetched has not changed for half a second (at most 3 s of watching).
+// Resolves once the fonts are ready, the images the browser would load only
+// when scrolled near ("lazy") have loaded, and the number of resources the
+// page has fetched has not changed for half a second (at most 3 s of watching).
 const char* const kSettle = R"((async () => {
-    await Promise.race([document.fonts.ready, new Promise(r => setTimeout(r, 4000))]);
+    const later = ms => new Promise(r => setTimeout(r, ms));
+    const lazy = Array.from(document.querySelectorAll('img[loading="lazy"], iframe[loading="lazy"]'));
+    lazy.forEach(e => { e.loading = 'eager'; });
+    const images = lazy.filter(e => e.tagName === 'IMG' && !e.complete).map(e => new Promise(r => {
+        e.addEventListener('load', r, {once: true});
+        e.addEventListener('error', r, {once: true});
+    }));
+    await Promise.race([Promise.all([document.fonts.ready, ...images]), later(4000)]);
     await new Promise(resolve => {
         let last = -1, quiet = 0;
         const start = performance.now();

@@ -2,6 +2,7 @@
 
 #include "Browser.h"
 #include "PageOptions.h"
+#include "PageSettling.h"
 #include "PngCodec.h"
 #include "WebView.h"
 
@@ -51,6 +52,8 @@ int screenshot(const PageOptions& options)
     if (Status s = view.setFrameSize({double(options.width), double(options.height)}); !s) return fail(s.message());
     if (Status s = view.loadAndWait(options.url, kLoadBound); !s)
         return fail(QStringLiteral("could not load %1: %2").arg(options.url.toString(), s.message()));
+    // Web fonts, and images the browser loads only when scrolled near.
+    waitForPageToSettle(view);
     if (Status s = view.disableScrollbars(); !s) return fail(s.message());
 
     Rect rect{0, 0, double(options.width), double(options.height)};

@@ -176,3 +176,16 @@ TEST(CaptureTree, EntranceAnimationsAreCapturedAtTheirEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CaptureTree, LazyImagesFarBelowTheViewportAreLoadedForAFullHeightCapture)
+{
+    CaptureSettings settings;
+    settings.fullHeight = true;
+    const CaptureResult capture = captureFixture(QStringLiteral("lazy.html"), settings);
+    ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+    EXPECT_NE(compositePixel(*capture.page, 100, 4050), (std::array<int, 3>{255, 255, 255})) << "the lazy image was never loaded";
+}
+
+} // namespace

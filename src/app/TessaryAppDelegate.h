@@ -69,10 +69,9 @@ public:
     void updateButtonFilenames();
 
     // --- Export ---
-    // Runs the save dialog; accepting it starts the export.
+    // Runs the save dialog (which keeps the name's extension in step with
+    // its format choice); accepting it starts the export.
     void export_();
-    // Sets the dialog's file types from its format choice.
-    void formatSelected();
     // Exports the page to `fileUrl` (a PNG when its extension is "png", else
     // a PSD) and returns once the export has ended, so that a drag-out
     // button's file exists when the drop is completed.

@@ -113,8 +113,6 @@ void TessaryAppDelegate::export_()
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::WindowModal);
     savePanel_ = panel;
-    connect(panel, &QFileDialog::filterSelected, this, &TessaryAppDelegate::formatSelected);
-    formatSelected();
     connect(panel, &QDialog::finished, this, [this, panel](int result) {
         if (result != QDialog::Accepted) return;
         const int index = panel->formatIndex();
@@ -128,12 +126,6 @@ void TessaryAppDelegate::export_()
         startExport(file);
     });
     panel->open();
-}
-
-void TessaryAppDelegate::formatSelected()
-{
-    if (!savePanel_) return;
-    savePanel_->setDefaultSuffix(ExportFormat::allowedFileTypes(savePanel_->formatIndex()).first());
 }
 
 // --- Export -----------------------------------------------------------------------

@@ -326,18 +326,35 @@ TEST_F(WelcomeTest, WelcomePageOffersNoExport)
 class SlowPageTest : public WindowTest {
 protected:
     const char* page() const override { return "input.html"; }
+
+    void TearDown() override
+    {
+        server.kill();
+        server.waitForFinished();
+        WindowTest::TearDown();
+    }
+
+    // Starts the slow server (its image answers after `delay` seconds) and
+    // opens its page at 800 x 600; returns the page's address once the page
+    // has its title.
+    QString openSlowPage(const char* delay)
+    {
+        server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_TEST_SUPPORT "/slow_server.py"), QLatin1String(delay)});
+        if (!server.waitForReadyRead(20000)) return QString();
+        const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(server.readLine()).trimmed());
+        interface.sizeController()->setSize({800, 600}, false);
+        interface.url()->setText(address);
+        delegate->urlEntered();
+        return waitForTitle(QStringLiteral("Slow Page")) ? address : QString();
+    }
+
+    QProcess server;
 };
 
 TEST_F(SlowPageTest, ExportOfALoadingPageWaitsForTheLoad)
 {
-    QProcess server;
-    server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_APP_TESTS "/slow_server.py"), QStringLiteral("3")});
-    ASSERT_TRUE(server.waitForReadyRead(20000));
-    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(server.readLine()).trimmed());
-    interface.sizeController()->setSize({800, 600}, false);
-    interface.url()->setText(address);
-    delegate->urlEntered();
-    ASSERT_TRUE(waitForTitle(QStringLiteral("Slow Page")));
+    const QString address = openSlowPage("3");
+    ASSERT_FALSE(address.isEmpty()) << "the slow page did not open";
     ASSERT_TRUE(delegate->webView()->isLoading()) << "the page finished loading too early for the test";
 
     QTemporaryDir folder;
@@ -354,20 +371,11 @@ TEST_F(SlowPageTest, ExportOfALoadingPageWaitsForTheLoad)
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == address; }, 30000));
     EXPECT_EQ(interface.psdButton()->filename(), QStringLiteral("Slow Page.psd"));
-    server.kill();
-    server.waitForFinished();
 }
 
 TEST_F(SlowPageTest, PageThatNeverFinishesIsCapturedAfterTheWait)
 {
-    QProcess server;
-    server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_APP_TESTS "/slow_server.py"), QStringLiteral("100")});
-    ASSERT_TRUE(server.waitForReadyRead(20000));
-    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(server.readLine()).trimmed());
-    interface.sizeController()->setSize({800, 600}, false);
-    interface.url()->setText(address);
-    delegate->urlEntered();
-    ASSERT_TRUE(waitForTitle(QStringLiteral("Slow Page")));
+    ASSERT_FALSE(openSlowPage("100").isEmpty()) << "the slow page did not open";
     delegate->setLoadWaitSeconds(2);
 
     QTemporaryDir folder;
@@ -376,8 +384,6 @@ TEST_F(SlowPageTest, PageThatNeverFinishesIsCapturedAfterTheWait)
     const QImage written(png);
     ASSERT_FALSE(written.isNull()) << "nothing was captured";
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
-    server.kill();
-    server.waitForFinished();
 }
 
 TEST_F(SlowPageTest, RefusedAddressShowsTheBrowsersErrorUnderTheAddressField)

@@ -101,7 +101,7 @@ TEST(CaptureCommand, UnwritablePlaceFailsBeforeLoading)
 TEST(CaptureCommand, StalledPageIsCapturedAfterTheLoadTimeout)
 {
     QProcess server;
-    server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_CLI_TESTS "/stall_server.py")});
+    server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_TEST_SUPPORT "/slow_server.py"), QStringLiteral("100")});
     ASSERT_TRUE(server.waitForReadyRead(20000));
     const QString port = QString::fromUtf8(server.readLine()).trimmed();
     QTemporaryDir dir;

@@ -1,8 +1,9 @@
-"""A loopback HTTP server whose page takes a few seconds to finish loading.
+"""A loopback HTTP server whose page is slow to finish loading.
 
 Serves "/" (a page titled "Slow Page" with an image) and answers the image's
-request only after DELAY seconds (default 3), with a 404. Prints its port on
-the first line, then serves until killed or for at most 120 seconds.
+request only after DELAY seconds (default 3), with a 404; a DELAY longer than
+the test gives a page that never finishes. Prints its port on the first line,
+then serves until killed or for at most 120 seconds.
 """
 import http.server
 import socketserver

@@ -2,9 +2,9 @@
 // elements and for a realistic landing page, batched and one at a time, with
 // the number of screenshots and where the time went, beside the engine's own
 // latency for one screenshot measured in the same run.
-#include "Browser.h"
-#include "CaptureJob.h"
-#include "WebView.h"
+#include "engine/Browser.h"
+#include "jobs/CaptureJob.h"
+#include "engine/WebView.h"
 
 #include <benchmark/benchmark.h>
 

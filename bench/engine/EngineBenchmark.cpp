@@ -1,10 +1,10 @@
 // Speed of the web engine: browser start, element-sized renders against one
 // full-page render, and the cost of a 12 MB screenshot reply on our side.
-#include "Base64.h"
-#include "Browser.h"
-#include "CdpConnection.h"
-#include "PngCodec.h"
-#include "WebView.h"
+#include "engine/Base64.h"
+#include "engine/Browser.h"
+#include "engine/CdpConnection.h"
+#include "engine/PngCodec.h"
+#include "engine/WebView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Compositing throughput: a 1024 x 6000 document of 500 leaves nested five
 // group levels deep, against a plain memory copy of the same byte count.
-#include "TSImage.h"
+#include "model/TSImage.h"
 
 #include "ElementBitmaps.h"
 

@@ -1,8 +1,8 @@
 // PSD writing throughput: a 2048 x 8000 document of 500 leaves in two levels
 // of groups, written whole (records, channel data, merged image), against a
 // plain memory copy of the same number of bytes in the same run.
-#include "PsdFileFormat.h"
-#include "TypeToolInfo.h"
+#include "psd/PsdFileFormat.h"
+#include "psd/TypeToolInfo.h"
 
 #include "ElementBitmaps.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bitmap.h"
+#include "model/Bitmap.h"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "ExportFormat.h"
+#include "app/ExportFormat.h"
 
 #include <QFileInfo>
 

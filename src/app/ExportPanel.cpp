@@ -1,6 +1,6 @@
-#include "ExportPanel.h"
+#include "app/ExportPanel.h"
 
-#include "ExportFormat.h"
+#include "app/ExportFormat.h"
 
 #include <QCheckBox>
 #include <QDir>

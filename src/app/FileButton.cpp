@@ -1,7 +1,7 @@
-#include "FileButton.h"
+#include "app/FileButton.h"
 
-#include "CreateFileHandler.h"
-#include "FileDragData.h"
+#include "app/CreateFileHandler.h"
+#include "app/FileDragData.h"
 
 #include <QDrag>
 #include <QFileInfo>

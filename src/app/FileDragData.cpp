@@ -1,4 +1,4 @@
-#include "FileDragData.h"
+#include "app/FileDragData.h"
 
 namespace {
 const QString kUriList = QStringLiteral("text/uri-list");

@@ -1,6 +1,6 @@
-#include "HVAttachedWindow.h"
+#include "app/HVAttachedWindow.h"
 
-#include "WindowCompositing.h"
+#include "app/WindowCompositing.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "LoadErrorText.h"
+#include "app/LoadErrorText.h"
 
 #include <QCoreApplication>
 

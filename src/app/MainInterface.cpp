@@ -1,10 +1,10 @@
-#include "MainInterface.h"
+#include "app/MainInterface.h"
 
-#include "FileButton.h"
-#include "MainWindow.h"
-#include "PageView.h"
-#include "SizeController.h"
-#include "URLDropSupportTextField.h"
+#include "app/FileButton.h"
+#include "app/MainWindow.h"
+#include "app/PageView.h"
+#include "app/SizeController.h"
+#include "app/URLDropSupportTextField.h"
 
 #include <QAction>
 #include <QMenuBar>

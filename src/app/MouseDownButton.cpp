@@ -1,4 +1,4 @@
-#include "MouseDownButton.h"
+#include "app/MouseDownButton.h"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
-#include "PageView.h"
+#include "app/PageView.h"
 
-#include "FileButton.h"
-#include "URLHandlingUtils.h"
-#include "WebView.h"
+#include "app/FileButton.h"
+#include "app/URLHandlingUtils.h"
+#include "engine/WebView.h"
 
 #include <QDragEnterEvent>
 #include <QInputDialog>

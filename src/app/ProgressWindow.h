@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgressHandler.h"
+#include "jobs/ProgressHandler.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "PsdExport.h"
+#include "app/PsdExport.h"
 
-#include "DocumentFile.h"
-#include "PsdFileFormat.h"
-#include "TSImage.h"
+#include "psd/DocumentFile.h"
+#include "psd/PsdFileFormat.h"
+#include "model/TSImage.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

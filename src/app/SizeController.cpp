@@ -1,8 +1,8 @@
-#include "SizeController.h"
+#include "app/SizeController.h"
 
-#include "MainWindow.h"
-#include "MouseDownButton.h"
-#include "PageView.h"
+#include "app/MainWindow.h"
+#include "app/MouseDownButton.h"
+#include "app/PageView.h"
 
 #include <QActionGroup>
 #include <QEvent>

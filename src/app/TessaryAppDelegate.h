@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CreateFileHandler.h"
-#include "HVAttachedWindow.h"
-#include "LoadFailure.h"
-#include "Result.h"
+#include "app/CreateFileHandler.h"
+#include "app/HVAttachedWindow.h"
+#include "engine/LoadFailure.h"
+#include "engine/Result.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,21 +1,21 @@
 // The export half of the application's controller: the save dialog, the
 // drag-out buttons' files, the clipboard copy, the capture and its alerts.
 
-#include "TessaryAppDelegate.h"
+#include "app/TessaryAppDelegate.h"
 
-#include "CaptureJob.h"
-#include "ExportFormat.h"
-#include "ExportPanel.h"
-#include "FileButton.h"
-#include "MainInterface.h"
-#include "MainWindow.h"
-#include "PageSettling.h"
-#include "PageView.h"
-#include "PngCodec.h"
-#include "ProgressWindow.h"
-#include "PsdExport.h"
-#include "SizeController.h"
-#include "WebView.h"
+#include "jobs/CaptureJob.h"
+#include "app/ExportFormat.h"
+#include "app/ExportPanel.h"
+#include "app/FileButton.h"
+#include "app/MainInterface.h"
+#include "app/MainWindow.h"
+#include "capture/PageSettling.h"
+#include "app/PageView.h"
+#include "engine/PngCodec.h"
+#include "app/ProgressWindow.h"
+#include "app/PsdExport.h"
+#include "app/SizeController.h"
+#include "engine/WebView.h"
 
 #include <QAction>
 #include <QApplication>

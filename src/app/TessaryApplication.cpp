@@ -1,9 +1,9 @@
-#include "TessaryApplication.h"
+#include "app/TessaryApplication.h"
 
-#include "Browser.h"
-#include "MainInterface.h"
-#include "MainWindow.h"
-#include "TessaryAppDelegate.h"
+#include "engine/Browser.h"
+#include "app/MainInterface.h"
+#include "app/MainWindow.h"
+#include "app/TessaryAppDelegate.h"
 
 #include <QApplication>
 #include <QMessageBox>

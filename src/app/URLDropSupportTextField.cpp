@@ -1,8 +1,8 @@
-#include "URLDropSupportTextField.h"
+#include "app/URLDropSupportTextField.h"
 
-#include "FileButton.h"
-#include "MainWindow.h"
-#include "PageView.h"
+#include "app/FileButton.h"
+#include "app/MainWindow.h"
+#include "app/PageView.h"
 
 #include <QDragEnterEvent>
 

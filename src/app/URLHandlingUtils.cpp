@@ -1,4 +1,4 @@
-#include "URLHandlingUtils.h"
+#include "app/URLHandlingUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "WindowCompositing.h"
+#include "app/WindowCompositing.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "CssColor.h"
+#include "capture/CssColor.h"
 
 #include <QRegularExpression>
 

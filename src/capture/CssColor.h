@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TypeToolInfo.h"
+#include "psd/TypeToolInfo.h"
 
 #include <QString>
 

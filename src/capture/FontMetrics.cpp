@@ -1,4 +1,4 @@
-#include "FontMetrics.h"
+#include "capture/FontMetrics.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -1,6 +1,6 @@
-#include "PageSettling.h"
+#include "capture/PageSettling.h"
 
-#include "WebView.h"
+#include "engine/WebView.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
-#include "StackingOrder.h"
+#include "capture/StackingOrder.h"
 
-#include "TSPageLayer.h"
-#include "TreeOperations.h"
+#include "capture/TSPageLayer.h"
+#include "model/TreeOperations.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSLayerGroup.h"
+#include "model/TSLayerGroup.h"
 
 // Puts a freshly built tree of element layers (the page's one child is the
 // root element's layer) into the order the page paints.

@@ -1,7 +1,7 @@
-#include "TSPage.h"
+#include "capture/TSPage.h"
 
-#include "StackingOrder.h"
-#include "WebView.h"
+#include "capture/StackingOrder.h"
+#include "engine/WebView.h"
 
 #include <map>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ElementFacts.h"
-#include "Result.h"
-#include "TSImage.h"
-#include "TSPageLayer.h"
-#include "TextFacts.h"
+#include "capture/ElementFacts.h"
+#include "engine/Result.h"
+#include "model/TSImage.h"
+#include "capture/TSPageLayer.h"
+#include "capture/TextFacts.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "TSPageLayer.h"
+#include "capture/TSPageLayer.h"
 
 TSPageLayer::TSPageLayer(ElementFacts facts)
     : facts_(std::move(facts))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ElementFacts.h"
-#include "TSLayerGroup.h"
+#include "capture/ElementFacts.h"
+#include "model/TSLayerGroup.h"
 
 // The layer group of one page element: the element's own rendering becomes
 // its lowest child, the groups of the element's descendants sit above it.

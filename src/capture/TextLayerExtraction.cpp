@@ -1,7 +1,7 @@
-#include "TextLayerExtraction.h"
+#include "capture/TextLayerExtraction.h"
 
-#include "CssColor.h"
-#include "FontMetrics.h"
+#include "capture/CssColor.h"
+#include "capture/FontMetrics.h"
 
 #include <cmath>
 

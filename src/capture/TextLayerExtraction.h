@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TextFacts.h"
-#include "TypeToolInfo.h"
+#include "capture/TextFacts.h"
+#include "psd/TypeToolInfo.h"
 
 #include <optional>
 

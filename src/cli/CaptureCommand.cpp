@@ -1,12 +1,12 @@
-#include "CaptureCommand.h"
+#include "cli/CaptureCommand.h"
 
-#include "Browser.h"
-#include "CaptureJob.h"
-#include "CliProgress.h"
-#include "PageOptions.h"
-#include "PageSettling.h"
-#include "PsdFileFormat.h"
-#include "WebView.h"
+#include "engine/Browser.h"
+#include "jobs/CaptureJob.h"
+#include "cli/CliProgress.h"
+#include "cli/PageOptions.h"
+#include "capture/PageSettling.h"
+#include "psd/PsdFileFormat.h"
+#include "engine/WebView.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>

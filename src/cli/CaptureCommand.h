@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Command.h"
+#include "cli/Command.h"
 
 // tessary capture <url|file> -o page.psd [...]: a layered PSD of a page.
 extern const Command kCaptureCommand;

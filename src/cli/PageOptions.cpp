@@ -1,4 +1,4 @@
-#include "PageOptions.h"
+#include "cli/PageOptions.h"
 
 #include <QFileInfo>
 

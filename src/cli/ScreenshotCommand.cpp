@@ -1,10 +1,10 @@
-#include "ScreenshotCommand.h"
+#include "cli/ScreenshotCommand.h"
 
-#include "Browser.h"
-#include "PageOptions.h"
-#include "PageSettling.h"
-#include "PngCodec.h"
-#include "WebView.h"
+#include "engine/Browser.h"
+#include "cli/PageOptions.h"
+#include "capture/PageSettling.h"
+#include "engine/PngCodec.h"
+#include "engine/WebView.h"
 
 #include <QSaveFile>
 #include <QUrl>

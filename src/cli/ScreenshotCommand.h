@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Command.h"
+#include "cli/Command.h"
 
 // tessary screenshot <url|file> -o page.png [--width 1024] [--height 768|full]
 //                    [--scale 1|2] [--browser PATH]

@@ -1,8 +1,8 @@
-#include "CaptureCommand.h"
-#include "Command.h"
-#include "Resources.h"
-#include "ScreenshotCommand.h"
-#include "TessaryApplication.h"
+#include "cli/CaptureCommand.h"
+#include "cli/Command.h"
+#include "engine/Resources.h"
+#include "cli/ScreenshotCommand.h"
+#include "app/TessaryApplication.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
-#include "Browser.h"
+#include "engine/Browser.h"
 
-#include "BrowserLocator.h"
-#include "BrowserProcess.h"
-#include "CdpConnection.h"
-#include "PipeTransport.h"
-#include "WebView.h"
+#include "engine/BrowserLocator.h"
+#include "engine/BrowserProcess.h"
+#include "engine/CdpConnection.h"
+#include "engine/PipeTransport.h"
+#include "engine/WebView.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "BrowserLocator.h"
+#include "engine/BrowserLocator.h"
 
 #include <QDir>
 #include <QFileInfo>

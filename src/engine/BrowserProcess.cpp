@@ -1,4 +1,4 @@
-#include "BrowserProcess.h"
+#include "engine/BrowserProcess.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "CdpConnection.h"
+#include "engine/CdpConnection.h"
 
-#include "Assert.h"
-#include "PipeTransport.h"
+#include "model/Assert.h"
+#include "engine/PipeTransport.h"
 
 #include <cctype>
 #include <cstring>

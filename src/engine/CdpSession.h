@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CdpConnection.h"
+#include "engine/CdpConnection.h"
 
 #include <chrono>
 #include <string>

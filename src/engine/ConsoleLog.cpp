@@ -1,4 +1,4 @@
-#include "ConsoleLog.h"
+#include "engine/ConsoleLog.h"
 
 #include <QDebug>
 

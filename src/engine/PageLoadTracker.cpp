@@ -1,4 +1,4 @@
-#include "PageLoadTracker.h"
+#include "engine/PageLoadTracker.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CdpConnection.h"
-#include "LoadFailure.h"
+#include "engine/CdpConnection.h"
+#include "engine/LoadFailure.h"
 
 #include <QString>
 

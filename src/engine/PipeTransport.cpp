@@ -1,4 +1,4 @@
-#include "PipeTransport.h"
+#include "engine/PipeTransport.h"
 
 #include <cerrno>
 #include <cstring>

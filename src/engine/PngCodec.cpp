@@ -1,4 +1,4 @@
-#include "PngCodec.h"
+#include "engine/PngCodec.h"
 
 #include <spng.h>
 

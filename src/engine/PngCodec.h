@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "Result.h"
+#include "model/Bitmap.h"
+#include "engine/Result.h"
 
 #include <QByteArray>
 

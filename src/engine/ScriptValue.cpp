@@ -1,4 +1,4 @@
-#include "ScriptValue.h"
+#include "engine/ScriptValue.h"
 
 QString ScriptValue::toString() const
 {

@@ -1,4 +1,4 @@
-#include "UserAgent.h"
+#include "engine/UserAgent.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "WebView.h"
+#include "engine/WebView.h"
 
-#include "Assert.h"
-#include "Base64.h"
-#include "Browser.h"
-#include "ConsoleLog.h"
-#include "PngCodec.h"
-#include "Resources.h"
-#include "UserAgent.h"
+#include "model/Assert.h"
+#include "engine/Base64.h"
+#include "engine/Browser.h"
+#include "engine/ConsoleLog.h"
+#include "engine/PngCodec.h"
+#include "engine/Resources.h"
+#include "engine/UserAgent.h"
 
 #include <QByteArray>
 

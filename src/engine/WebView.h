@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "CdpSession.h"
-#include "Geometry.h"
-#include "LoadFailure.h"
-#include "PageLoadTracker.h"
-#include "Result.h"
-#include "ScriptValue.h"
+#include "model/Bitmap.h"
+#include "engine/CdpSession.h"
+#include "model/Geometry.h"
+#include "engine/LoadFailure.h"
+#include "engine/PageLoadTracker.h"
+#include "engine/Result.h"
+#include "engine/ScriptValue.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "CaptureJob.h"
+#include "jobs/CaptureJob.h"
 
-#include "BatchPlanner.h"
-#include "TextLayerExtraction.h"
-#include "WebView.h"
+#include "capture/BatchPlanner.h"
+#include "capture/TextLayerExtraction.h"
+#include "engine/WebView.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ProgressHandler.h"
-#include "TSPage.h"
-#include "ZNJob.h"
+#include "jobs/ProgressHandler.h"
+#include "capture/TSPage.h"
+#include "jobs/ZNJob.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Error.h"
+#include "jobs/Error.h"
 
 Error::Error(QString domain, int code, QString localizedDescription)
     : domain_(std::move(domain)), code_(code), localizedDescription_(std::move(localizedDescription))

@@ -1,4 +1,4 @@
-#include "MainThreadCore.h"
+#include "jobs/MainThreadCore.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QueueCore.h"
+#include "jobs/QueueCore.h"
 
 // Runs a queue's operations one after another on the Qt main thread, one per
 // pass of its event loop: each operation is started by an event posted to the

@@ -1,7 +1,7 @@
-#include "Operation.h"
+#include "jobs/Operation.h"
 
-#include "Assert.h"
-#include "QueueCore.h"
+#include "model/Assert.h"
+#include "jobs/QueueCore.h"
 
 std::shared_ptr<Operation> Operation::create(Work work)
 {

@@ -1,8 +1,8 @@
-#include "OperationQueue.h"
+#include "jobs/OperationQueue.h"
 
-#include "Assert.h"
-#include "MainThreadCore.h"
-#include "WorkerPoolCore.h"
+#include "model/Assert.h"
+#include "jobs/MainThreadCore.h"
+#include "jobs/WorkerPoolCore.h"
 
 #include <QCoreApplication>
 

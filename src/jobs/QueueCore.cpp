@@ -1,6 +1,6 @@
-#include "QueueCore.h"
+#include "jobs/QueueCore.h"
 
-#include "Assert.h"
+#include "model/Assert.h"
 
 #include <algorithm>
 

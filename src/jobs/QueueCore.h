@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Operation.h"
+#include "jobs/Operation.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "WorkerPoolCore.h"
+#include "jobs/WorkerPoolCore.h"
 
 WorkerPoolCore::~WorkerPoolCore()
 {

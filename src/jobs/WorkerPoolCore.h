@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QueueCore.h"
+#include "jobs/QueueCore.h"
 
 #include <condition_variable>
 #include <thread>

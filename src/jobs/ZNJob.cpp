@@ -1,4 +1,4 @@
-#include "ZNJob.h"
+#include "jobs/ZNJob.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Error.h"
-#include "Operation.h"
-#include "OperationQueue.h"
+#include "jobs/Error.h"
+#include "jobs/Operation.h"
+#include "jobs/OperationQueue.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Assert.h"
+#include "model/Assert.h"
 
 namespace {
 std::string message(const std::string& condition)

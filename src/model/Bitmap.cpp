@@ -1,6 +1,6 @@
-#include "Bitmap.h"
+#include "model/Bitmap.h"
 
-#include "Assert.h"
+#include "model/Assert.h"
 
 #include <algorithm>
 #include <cmath>

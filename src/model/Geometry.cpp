@@ -1,4 +1,4 @@
-#include "Geometry.h"
+#include "model/Geometry.h"
 
 #include <algorithm>
 

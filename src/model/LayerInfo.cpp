@@ -1,4 +1,4 @@
-#include "LayerInfo.h"
+#include "model/LayerInfo.h"
 
 QByteArray layerInfoBytes(const LayerInfoEntry& entry)
 {

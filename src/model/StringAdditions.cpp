@@ -1,4 +1,4 @@
-#include "StringAdditions.h"
+#include "model/StringAdditions.h"
 
 namespace {
 bool isWhiteOrNewline(QChar c)

@@ -1,4 +1,4 @@
-#include "TSImage.h"
+#include "model/TSImage.h"
 
 TSImage::TSImage(Size size)
     : width_(int32_t(size.width))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSLayerGroup.h"
+#include "model/TSLayerGroup.h"
 
 // The root of a document: a group with a fixed size in pixels whose image is
 // the whole document composited on opaque white.

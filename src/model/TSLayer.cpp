@@ -1,6 +1,6 @@
-#include "TSLayer.h"
+#include "model/TSLayer.h"
 
-#include "StringAdditions.h"
+#include "model/StringAdditions.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "Geometry.h"
-#include "LayerInfo.h"
+#include "model/Bitmap.h"
+#include "model/Geometry.h"
+#include "model/LayerInfo.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "TSLayerGroup.h"
+#include "model/TSLayerGroup.h"
 
 #include <algorithm>
 

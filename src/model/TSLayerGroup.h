@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSLayer.h"
+#include "model/TSLayer.h"
 
 #include <mutex>
 

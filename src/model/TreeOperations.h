@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSLayerGroup.h"
+#include "model/TSLayerGroup.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "ByteWriter.h"
+#include "psd/ByteWriter.h"
 
-#include "Assert.h"
-#include "MacRoman.h"
+#include "model/Assert.h"
+#include "psd/MacRoman.h"
 
 #include <bit>
 

@@ -1,6 +1,6 @@
-#include "DictWriter.h"
+#include "psd/DictWriter.h"
 
-#include "StringAdditions.h"
+#include "model/StringAdditions.h"
 
 namespace {
 

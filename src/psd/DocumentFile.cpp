@@ -1,4 +1,4 @@
-#include "DocumentFile.h"
+#include "psd/DocumentFile.h"
 
 #include <QSaveFile>
 

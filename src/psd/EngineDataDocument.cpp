@@ -1,7 +1,7 @@
-#include "EngineDataDocument.h"
+#include "psd/EngineDataDocument.h"
 
-#include "DictWriter.h"
-#include "TypeToolInfo.h"
+#include "psd/DictWriter.h"
+#include "psd/TypeToolInfo.h"
 
 #include <initializer_list>
 

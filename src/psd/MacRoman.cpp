@@ -1,4 +1,4 @@
-#include "MacRoman.h"
+#include "psd/MacRoman.h"
 
 #include <QList>
 #include <QStringView>

@@ -1,7 +1,7 @@
-#include "PsdAdditionalLayerInformation.h"
+#include "psd/PsdAdditionalLayerInformation.h"
 
-#include "ByteWriter.h"
-#include "FourCC.h"
+#include "psd/ByteWriter.h"
+#include "psd/FourCC.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "PsdFileFormat.h"
+#include "psd/PsdFileFormat.h"
 
-#include "Assert.h"
-#include "ByteWriter.h"
-#include "FourCC.h"
-#include "MacRoman.h"
-#include "PsdAdditionalLayerInformation.h"
-#include "PsdPlanes.h"
+#include "model/Assert.h"
+#include "psd/ByteWriter.h"
+#include "psd/FourCC.h"
+#include "psd/MacRoman.h"
+#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/PsdPlanes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "TSImage.h"
+#include "model/Bitmap.h"
+#include "model/TSImage.h"
 
 #include <QByteArray>
 #include <QString>

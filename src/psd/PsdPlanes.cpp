@@ -1,4 +1,4 @@
-#include "PsdPlanes.h"
+#include "psd/PsdPlanes.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bitmap.h"
+#include "model/Bitmap.h"
 
 // The one conversion between the model's pixels and the file's: premultiplied,
 // interleaved RGBA in, four un-premultiplied planes out.

@@ -1,10 +1,10 @@
-#include "TypeToolInfo.h"
+#include "psd/TypeToolInfo.h"
 
-#include "ByteWriter.h"
-#include "DictWriter.h"
-#include "EngineDataDocument.h"
-#include "FourCC.h"
-#include "PsdAdditionalLayerInformation.h"
+#include "psd/ByteWriter.h"
+#include "psd/DictWriter.h"
+#include "psd/EngineDataDocument.h"
+#include "psd/FourCC.h"
+#include "psd/PsdAdditionalLayerInformation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Geometry.h"
-#include "LayerInfo.h"
+#include "model/Geometry.h"
+#include "model/LayerInfo.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "ExportFormat.h"
-#include "TessaryAppDelegate.h"
+#include "app/ExportFormat.h"
+#include "app/TessaryAppDelegate.h"
 
 #include <gtest/gtest.h>
 

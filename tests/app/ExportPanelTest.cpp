@@ -1,5 +1,5 @@
-#include "ExportFormat.h"
-#include "ExportPanel.h"
+#include "app/ExportFormat.h"
+#include "app/ExportPanel.h"
 
 #include <gtest/gtest.h>
 

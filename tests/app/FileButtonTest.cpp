@@ -1,5 +1,5 @@
-#include "CreateFileHandler.h"
-#include "FileButton.h"
+#include "app/CreateFileHandler.h"
+#include "app/FileButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "HVAttachedWindow.h"
+#include "app/HVAttachedWindow.h"
 
 #include <gtest/gtest.h>
 

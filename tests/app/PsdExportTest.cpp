@@ -1,6 +1,6 @@
-#include "Bitmap.h"
-#include "PsdExport.h"
-#include "TSImage.h"
+#include "model/Bitmap.h"
+#include "app/PsdExport.h"
+#include "model/TSImage.h"
 
 #include <gtest/gtest.h>
 

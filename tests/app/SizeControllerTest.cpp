@@ -1,8 +1,8 @@
-#include "MainInterface.h"
-#include "MainWindow.h"
-#include "MouseDownButton.h"
-#include "PageView.h"
-#include "SizeController.h"
+#include "app/MainInterface.h"
+#include "app/MainWindow.h"
+#include "app/MouseDownButton.h"
+#include "app/PageView.h"
+#include "app/SizeController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "PageView.h"
-#include "URLDropSupportTextField.h"
+#include "app/PageView.h"
+#include "app/URLDropSupportTextField.h"
 
 #include <gtest/gtest.h>
 

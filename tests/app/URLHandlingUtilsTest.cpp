@@ -1,4 +1,4 @@
-#include "URLHandlingUtils.h"
+#include "app/URLHandlingUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-#include "LoadErrorText.h"
+#include "app/LoadErrorText.h"
 
 namespace {
 

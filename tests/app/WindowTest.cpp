@@ -1,10 +1,10 @@
-#include "Browser.h"
-#include "HVAttachedWindow.h"
-#include "MainWindow.h"
-#include "PageView.h"
-#include "SizeController.h"
-#include "URLDropSupportTextField.h"
-#include "WebView.h"
+#include "engine/Browser.h"
+#include "app/HVAttachedWindow.h"
+#include "app/MainWindow.h"
+#include "app/PageView.h"
+#include "app/SizeController.h"
+#include "app/URLDropSupportTextField.h"
+#include "engine/WebView.h"
 #include "WindowTestSupport.h"
 
 #include <QApplication>

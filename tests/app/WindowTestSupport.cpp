@@ -1,9 +1,9 @@
 #include "WindowTestSupport.h"
 
-#include "Browser.h"
-#include "MainWindow.h"
-#include "PageView.h"
-#include "WebView.h"
+#include "engine/Browser.h"
+#include "app/MainWindow.h"
+#include "app/PageView.h"
+#include "engine/WebView.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainInterface.h"
-#include "TessaryAppDelegate.h"
+#include "app/MainInterface.h"
+#include "app/TessaryAppDelegate.h"
 
 #include <gtest/gtest.h>
 

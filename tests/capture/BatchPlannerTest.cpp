@@ -1,4 +1,4 @@
-#include "BatchPlanner.h"
+#include "capture/BatchPlanner.h"
 
 #include <gtest/gtest.h>
 

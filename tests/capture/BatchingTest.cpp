@@ -2,7 +2,7 @@
 // as rendering each element alone.
 #include "CaptureHarness.h"
 
-#include "TSLayerGroup.h"
+#include "model/TSLayerGroup.h"
 
 #include <QStringList>
 

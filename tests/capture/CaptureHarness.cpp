@@ -1,8 +1,8 @@
 #include "CaptureHarness.h"
 
-#include "PageSettling.h"
-#include "PngCodec.h"
-#include "PsdFileFormat.h"
+#include "capture/PageSettling.h"
+#include "engine/PngCodec.h"
+#include "psd/PsdFileFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "Browser.h"
-#include "CaptureJob.h"
+#include "model/Bitmap.h"
+#include "engine/Browser.h"
+#include "jobs/CaptureJob.h"
 #include "SharedBrowser.h"
-#include "WebView.h"
+#include "engine/WebView.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -2,7 +2,7 @@
 // text layers, and what the preparation leaves of the page's own code.
 #include "CaptureHarness.h"
 
-#include "TSLayerGroup.h"
+#include "model/TSLayerGroup.h"
 
 #include <QJsonArray>
 

@@ -1,4 +1,4 @@
-#include "FontMetrics.h"
+#include "capture/FontMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "StackingOrder.h"
-#include "TSImage.h"
-#include "TSPageLayer.h"
+#include "capture/StackingOrder.h"
+#include "model/TSImage.h"
+#include "capture/TSPageLayer.h"
 
 #include <QStringList>
 

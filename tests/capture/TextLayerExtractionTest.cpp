@@ -1,6 +1,6 @@
-#include "CssColor.h"
-#include "FontMetrics.h"
-#include "TextLayerExtraction.h"
+#include "capture/CssColor.h"
+#include "capture/FontMetrics.h"
+#include "capture/TextLayerExtraction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Browser.h"
+#include "engine/Browser.h"
 #include "SharedBrowser.h"
-#include "WebView.h"
+#include "engine/WebView.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,5 +1,5 @@
-#include "PngCodec.h"
-#include "UserAgent.h"
+#include "engine/PngCodec.h"
+#include "engine/UserAgent.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +103,8 @@ TEST(PngCodec, RejectsWhatIsNotAPng)
 
 } // namespace
 
-#include "Base64.h"
-#include "CdpConnection.h"
+#include "engine/Base64.h"
+#include "engine/CdpConnection.h"
 
 namespace {
 

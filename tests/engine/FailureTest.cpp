@@ -1,5 +1,5 @@
 #include "BrowserEnvironment.h"
-#include "BrowserLocator.h"
+#include "engine/BrowserLocator.h"
 
 #include <gtest/gtest.h>
 

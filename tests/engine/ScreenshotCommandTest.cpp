@@ -1,5 +1,5 @@
-#include "BrowserLocator.h"
-#include "PngCodec.h"
+#include "engine/BrowserLocator.h"
+#include "engine/PngCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Error.h"
+#include "jobs/Error.h"
 
 #include <gtest/gtest.h>
 

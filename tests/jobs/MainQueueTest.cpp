@@ -1,4 +1,4 @@
-#include "OperationQueue.h"
+#include "jobs/OperationQueue.h"
 #include "Waiting.h"
 
 #include <gtest/gtest.h>

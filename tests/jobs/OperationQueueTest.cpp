@@ -1,5 +1,5 @@
-#include "Assert.h"
-#include "OperationQueue.h"
+#include "model/Assert.h"
+#include "jobs/OperationQueue.h"
 #include "Waiting.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Error.h"
-#include "OperationQueue.h"
+#include "jobs/Error.h"
+#include "jobs/OperationQueue.h"
 #include "Waiting.h"
-#include "ZNJob.h"
+#include "jobs/ZNJob.h"
 
 #include <gtest/gtest.h>
 

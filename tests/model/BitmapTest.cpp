@@ -1,5 +1,5 @@
-#include "Assert.h"
-#include "Bitmap.h"
+#include "model/Assert.h"
+#include "model/Bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TSImage.h"
-#include "TSLayerGroup.h"
+#include "model/TSImage.h"
+#include "model/TSLayerGroup.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "StringAdditions.h"
+#include "model/StringAdditions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ByteComparison.h"
-#include "ByteWriter.h"
-#include "MacRoman.h"
+#include "psd/ByteWriter.h"
+#include "psd/MacRoman.h"
 
 #include <gtest/gtest.h>
 

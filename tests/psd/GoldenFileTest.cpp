@@ -4,7 +4,7 @@
 // rewrites the files under tests/psd/golden, and review the diff before
 // committing it.
 #include "ByteComparison.h"
-#include "TypeToolInfo.h"
+#include "psd/TypeToolInfo.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
-#include "Assert.h"
+#include "model/Assert.h"
 #include "ByteComparison.h"
-#include "PsdAdditionalLayerInformation.h"
-#include "PsdFileFormat.h"
+#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/PsdFileFormat.h"
 #include "PsdParser.h"
 #include "TestDocuments.h"
-#include "TypeToolInfo.h"
+#include "psd/TypeToolInfo.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // Documents written by PsdFileFormat, read back with psd-tools, ag-psd (strict
 // mode) and ImageMagick and compared with the tree that was written.
-#include "PsdFileFormat.h"
+#include "psd/PsdFileFormat.h"
 #include "ReaderFixtures.h"
 #include "TestDocuments.h"
 #include "ThirdPartyReaders.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TSImage.h"
-#include "TypeToolInfo.h"
+#include "model/TSImage.h"
+#include "psd/TypeToolInfo.h"
 
 #include <functional>
 #include <ostream>

@@ -1,7 +1,7 @@
 #include "TestDocuments.h"
 
-#include "DocumentFile.h"
-#include "PsdFileFormat.h"
+#include "psd/DocumentFile.h"
+#include "psd/PsdFileFormat.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "ByteComparison.h"
-#include "DictWriter.h"
-#include "TypeToolInfo.h"
+#include "psd/DictWriter.h"
+#include "psd/TypeToolInfo.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Browser.h"
+#include "engine/Browser.h"
 
 // The one browser of a test binary: started before the first test, stopped
 // after the last. Throws when it could not be started (the environment has

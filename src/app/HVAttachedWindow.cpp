@@ -229,25 +229,6 @@ void HVAttachedWindow::setPoint(const QPointF& point, int side)
     redisplay();
 }
 
-void HVAttachedWindow::setBackgroundColor(const QColor& color)
-{
-    background_ = QBrush(color);
-    update();
-}
-
-void HVAttachedWindow::setBackgroundImage(const QImage& image)
-{
-    if (image.isNull()) return;
-    background_ = QBrush(image);
-    update();
-}
-
-void HVAttachedWindow::setBorderColor(const QColor& color)
-{
-    borderColor_ = color;
-    update();
-}
-
 void HVAttachedWindow::setBorderWidth(double width)
 {
     width = std::min(width, metrics_.viewMargin);
@@ -278,14 +259,6 @@ void HVAttachedWindow::setArrowBaseWidth(double width)
     const double r = metrics_.cornerRadius;
     const double largest = 2 * metrics_.viewMargin + shorter - r - (metrics_.drawsRoundCornerBesideArrow ? r : 0.0);
     metrics_.arrowBaseWidth = std::max(0.0, std::min(width, largest));
-    redisplay();
-}
-
-void HVAttachedWindow::setArrowHeight(double height)
-{
-    height = std::max(height, 0.0);
-    if (height == metrics_.arrowHeight) return;
-    metrics_.arrowHeight = height;
     redisplay();
 }
 

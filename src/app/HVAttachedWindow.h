@@ -82,10 +82,7 @@ public:
     void setPoint(const QPointF& point, int side);
 
     QBrush windowBackground() const { return background_; }
-    void setBackgroundColor(const QColor& color);
-    void setBackgroundImage(const QImage& image);
     QColor borderColor() const { return borderColor_; }
-    void setBorderColor(const QColor& color);
 
     double borderWidth() const { return borderWidth_; }
     // At most the view margin.
@@ -100,7 +97,6 @@ public:
     // At most what the box's shorter side leaves beside the corners.
     void setArrowBaseWidth(double width);
     double arrowHeight() const { return metrics_.arrowHeight; }
-    void setArrowHeight(double height);
     bool hasArrow() const { return hasArrow_; }
     void setHasArrow(bool hasArrow);
     bool drawsRoundCornerBesideArrow() const { return metrics_.drawsRoundCornerBesideArrow; }

@@ -5,6 +5,9 @@
   if (!window[NAME]) Object.defineProperty(window, NAME, { value: {}, enumerable: false });
   const engine = window[NAME];
 
+  // Whether the page has a global of that name.
+  engine.defined = (name) => typeof window[name] !== 'undefined';
+
   // The style attribute becomes its old value, ";" and the text.
   engine.addStyle = (element, css) => {
     element.setAttribute('style', (element.getAttribute('style') || '') + ';' + css);
@@ -26,8 +29,8 @@
 
   // Elements that always show scroll bars stop doing so: the body's overflow
   // becomes visible, every other element's hidden.
-  engine.disableScrollbars = (doc) => {
-    const all = (doc || document).querySelectorAll('*');
+  engine.disableScrollbars = () => {
+    const all = document.querySelectorAll('*');
     for (let i = 0; i < all.length; i++) {
       const element = all[i];
       if (getComputedStyle(element).overflow !== 'scroll') continue;

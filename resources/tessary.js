@@ -1,10 +1,11 @@
 /*
- * Tessary's page-side code. Evaluated once per document, after our own copy
- * of jQuery has been loaded and handed over as window.__tessary_jquery__
- * (the page keeps its own jQuery and $).
+ * Tessary's page-side code. Evaluated once per document, right after our own
+ * copy of jQuery, which it takes over at once: the page gets its own jQuery
+ * and $ back.
  *
  * It defines the jQuery plug-in disable_transitions and the constructor
- * Tessary, whose single instance lives in window.__hw_RkBa5J__. The instance
+ * Tessary, whose single instance Tessary.install() puts into
+ * window.__hw_RkBa5J__. The instance
  * prepares the page (refuses framesets, stops timers, unbinds handlers,
  * switches transitions off), builds the list of elements that become layers
  * and switches the page so that only chosen elements paint. The native side
@@ -38,7 +39,7 @@
     var UNWRAPPABLE_PARENTS = {TEXTAREA: 1, OPTION: 1, SCRIPT: 1, STYLE: 1, TITLE: 1, NOSCRIPT: 1, TEMPLATE: 1,
         SELECT: 1, OPTGROUP: 1, IFRAME: 1, CANVAS: 1, VIDEO: 1, AUDIO: 1, OBJECT: 1};
 
-    var $ = window.__tessary_jquery__;
+    var $ = window.jQuery.noConflict(true);
     // Style operations shared with the engine (addCssClass, removeCssClass).
     var engine = window.__ts_RxN4H_engine;
 
@@ -535,6 +536,22 @@
     Tessary.prototype.capture = function (index, withText) {
         this.show([index]);
         return {bounds: this.bounds(index), text: withText ? this.textInfo(index) : null};
+    };
+
+    // The preparation's error (a frameset page), or null.
+    Tessary.prototype.errorMessage = function () {
+        return this.error;
+    };
+
+    // The element behind a handle, for the engine's questions about it.
+    Tessary.prototype.element = function (index) {
+        return this.elements[index];
+    };
+
+    // Makes the page's one instance under the given global name.
+    Tessary.install = function (name) {
+        if (!window[name]) Object.defineProperty(window, name, {value: new Tessary(), enumerable: false});
+        return true;
     };
 
     window.Tessary = Tessary;

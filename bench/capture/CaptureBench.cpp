@@ -3,13 +3,12 @@
 // the number of screenshots and where the time went, beside the engine's own
 // latency for one screenshot measured in the same run.
 #include "engine/Browser.h"
-#include "jobs/CaptureJob.h"
 #include "engine/WebView.h"
+#include "jobs/CapturePipeline.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -64,35 +63,45 @@ std::unique_ptr<WebView> load(const QString& name)
     return view;
 }
 
+// A capture of the whole page, the way the capture command makes it.
 void BM_Capture(benchmark::State& state, const QString& name, bool oneAtATime)
 {
+    CaptureOptions options;
+    options.fullHeight = true;
+    options.oneAtATime = oneAtATime;
+    options.loadTimeout = std::chrono::seconds(30);
     CaptureStats total;
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<WebView> view = load(name);
-        if (!view) {
-            state.SkipWithError("page did not load");
+        auto page = browser->newPage();
+        if (!page) {
+            state.SkipWithError("no page");
             return;
         }
-        auto document = view->documentSize();
-        const Size size{1024, document ? std::floor(document->height) : 768.0};
+        std::unique_ptr<WebView> view = std::move(*page);
+        auto pipeline = std::make_unique<CapturePipeline>(*view, options);
+        Status ready = pipeline->load(pageUrl(name));
+        if (ready) ready = pipeline->prepare(true);
+        if (!ready) {
+            state.SkipWithError(qPrintable(ready.message()));
+            return;
+        }
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
-        auto job = std::make_shared<CaptureJob>();
-        job->setOneAtATime(oneAtATime);
-        QEventLoop loop;
-        job->runForWebView(*view, size, [] {});
-        job->onCleanup([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-        loop.exec();
+        auto outcome = pipeline->captureLayersAndWait();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        const CaptureStats& s = job->stats();
+        if (!outcome) {
+            state.SkipWithError(qPrintable(outcome.message()));
+            return;
+        }
+        const CaptureStats& s = outcome->stats;
         total.elements += s.elements;
         total.screenshots += s.screenshots;
         total.screenshotSeconds += s.screenshotSeconds;
         total.pageCallSeconds += s.pageCallSeconds;
         state.PauseTiming();
-        job.reset();
+        pipeline.reset();
         view.reset();
         state.ResumeTiming();
     }

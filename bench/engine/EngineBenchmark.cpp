@@ -5,6 +5,7 @@
 #include "engine/CdpConnection.h"
 #include "engine/PngCodec.h"
 #include "engine/WebView.h"
+#include "engine/WebViewProtocol.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +118,7 @@ void BM_ElementRectsBareProtocol(benchmark::State& state)
     for (auto _ : state) {
         for (const Rect& r : rects) {
             const Json clip = {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"scale", 1}};
-            benchmark::DoNotOptimize(take(view->session().call("Page.captureScreenshot", {{"format", "png"}, {"clip", clip}, {"optimizeForSpeed", true}})));
+            benchmark::DoNotOptimize(take(WebViewProtocol::session(*view).call("Page.captureScreenshot", {{"format", "png"}, {"clip", clip}, {"optimizeForSpeed", true}})));
         }
     }
     reportPerRect(state, start, rects.size());
@@ -143,8 +144,8 @@ const BigReply& bigReply()
     static const BigReply reply = [] {
         auto view = loaded("noise.html", {2048, 1536});
         const Json clip = {{"x", 0}, {"y", 0}, {"width", 2048}, {"height", 1536}, {"scale", 1}};
-        Json result = take(view->session().call("Page.captureScreenshot", {{"format", "png"}, {"clip", clip}}));
-        return BigReply{Json{{"id", 7}, {"result", std::move(result)}, {"sessionId", view->session().id()}}.dump()};
+        Json result = take(WebViewProtocol::session(*view).call("Page.captureScreenshot", {{"format", "png"}, {"clip", clip}}));
+        return BigReply{Json{{"id", 7}, {"result", std::move(result)}, {"sessionId", WebViewProtocol::session(*view).id()}}.dump()};
     }();
     return reply;
 }

@@ -78,8 +78,8 @@ void BM_WritePsd(benchmark::State& state)
     qsizetype bytes = 0;
     for (auto _ : state) {
         QByteArray out;
-        const std::optional<QString> error = PsdFileFormat::write(root, out);
-        if (error) state.SkipWithError(error->toUtf8().constData());
+        const Status written = PsdFileFormat::write(root, out);
+        if (!written) state.SkipWithError(written.message().toUtf8().constData());
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -49,7 +49,7 @@ MainInterface::MainInterface() : window_(std::make_unique<MainWindow>())
     window_->resize(1024, 768 + toolbar_->sizeHint().height() + window_->menuBar()->sizeHint().height()
                               + window_->statusBar()->sizeHint().height());
     sizeController_ = new SizeController(window_.get(), toolbar_, this);
-    sizeController_->setWebView(pageView_);
+    sizeController_->setPageView(pageView_);
 }
 
 MainInterface::~MainInterface() = default;

@@ -2,6 +2,7 @@
 
 #include "app/FileButton.h"
 #include "app/URLHandlingUtils.h"
+#include "engine/LiveView.h"
 #include "engine/WebView.h"
 
 #include <QDragEnterEvent>
@@ -17,30 +18,28 @@
 
 namespace {
 
-// DevTools modifier bits: Alt 1, Ctrl 2, Meta 4, Shift 8.
-int modifierBits(Qt::KeyboardModifiers modifiers)
+InputModifiers modifiersOf(Qt::KeyboardModifiers modifiers)
 {
-    return (modifiers & Qt::AltModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
-         | (modifiers & Qt::MetaModifier ? 4 : 0) | (modifiers & Qt::ShiftModifier ? 8 : 0);
+    return {bool(modifiers & Qt::AltModifier), bool(modifiers & Qt::ControlModifier), bool(modifiers & Qt::MetaModifier),
+            bool(modifiers & Qt::ShiftModifier)};
 }
 
-const char* buttonName(Qt::MouseButton button)
+MouseButton buttonOf(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton: return "left";
-    case Qt::RightButton: return "right";
-    case Qt::MiddleButton: return "middle";
-    case Qt::BackButton: return "back";
-    case Qt::ForwardButton: return "forward";
-    default: return "none";
+    case Qt::LeftButton: return MouseButton::Left;
+    case Qt::RightButton: return MouseButton::Right;
+    case Qt::MiddleButton: return MouseButton::Middle;
+    case Qt::BackButton: return MouseButton::Back;
+    case Qt::ForwardButton: return MouseButton::Forward;
+    default: return MouseButton::None;
     }
 }
 
-// DevTools button bits: left 1, right 2, middle 4, back 8, forward 16.
-int buttonBits(Qt::MouseButtons buttons)
+MouseButtons buttonsOf(Qt::MouseButtons buttons)
 {
-    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) | (buttons & Qt::MiddleButton ? 4 : 0)
-         | (buttons & Qt::BackButton ? 8 : 0) | (buttons & Qt::ForwardButton ? 16 : 0);
+    return {bool(buttons & Qt::LeftButton), bool(buttons & Qt::RightButton), bool(buttons & Qt::MiddleButton),
+            bool(buttons & Qt::BackButton), bool(buttons & Qt::ForwardButton)};
 }
 
 struct KeyInfo {
@@ -112,39 +111,18 @@ void PageView::setWebView(WebView* view)
 
 void PageView::attach()
 {
-    CdpSession& session = webView_->session();
-    if (auto info = session.call("Target.getTargetInfo"); info)
-        targetId_ = (*info)["targetInfo"].value("targetId", std::string());
-    pageHandler_ = session.addEventHandler([this](const std::string& m, const Json& p) { handlePageEvent(m, p); });
-    targetHandler_ = session.connection().addEventHandler("", [this](const std::string& m, const Json& p) { handleTargetEvent(m, p); });
-    // Windows the page opens are found through the browser's target events.
-    session.connection().sendAsync("Target.setDiscoverTargets", {{"discover", true}}, "", session.defaultTimeout(), [](Result<Json>) {});
-    // Only the browser's front page sends screencast frames.
-    send("Page.bringToFront", Json::object());
-    send("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
-    // A fresh document can leave the screencast silent: start it again.
-    connect(webView_, &WebView::loadFinished, this, [this] {
-        if (screencasting_) restartScreencast();
-    }, Qt::QueuedConnection);
+    live_ = std::make_unique<LiveView>(*webView_);
+    connect(live_.get(), &LiveView::frameArrived, this, &PageView::showFrame, Qt::QueuedConnection);
+    connect(live_.get(), &LiveView::dialogOpened, this, &PageView::runDialog, Qt::QueuedConnection);
+    connect(live_.get(), &LiveView::windowOpened, this, &PageView::openURL, Qt::QueuedConnection);
     syncViewport();
-    if (!captureInProgress_) startScreencast();
-}
-
-void PageView::restartScreencast()
-{
-    stopScreencast();
-    startScreencast();
+    if (!captureInProgress_) live_->start();
 }
 
 void PageView::detach()
 {
     if (!webView_) return;
-    stopScreencast();
-    webView_->disconnect(this);
-    webView_->session().removeEventHandler(pageHandler_);
-    webView_->session().connection().removeEventHandler(targetHandler_);
-    pageHandler_ = targetHandler_ = 0;
-    targetId_.clear();
+    live_.reset();
     webView_ = nullptr;
 }
 
@@ -164,31 +142,16 @@ void PageView::setCaptureInProgress(bool inProgress)
 {
     if (inProgress == captureInProgress_) return;
     captureInProgress_ = inProgress;
-    if (!webView_) return;
+    if (!live_) return;
     if (inProgress) {
-        stopScreencast();
-        webView_->setFrameSize(Size{double(width()), double(height())});
+        live_->stop();
         return;
     }
     syncViewport();
-    startScreencast();
+    live_->start();
 }
 
-// --- Screencast and viewport --------------------------------------------------
-
-void PageView::startScreencast()
-{
-    // Without a maximum size the frames come at the viewport's device size.
-    send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
-    screencasting_ = true;
-}
-
-void PageView::stopScreencast()
-{
-    if (!screencasting_) return;
-    send("Page.stopScreencast", Json::object());
-    screencasting_ = false;
-}
+// --- Viewport -----------------------------------------------------------------
 
 void PageView::scheduleViewportSync()
 {
@@ -204,14 +167,11 @@ void PageView::syncViewport()
 {
     if (!webView_ || captureInProgress_) return;
     const Size size{double(std::max(width(), 1)), double(std::max(height(), 1))};
-    webView_->setFrameSize(size);
-    const double ratio = devicePixelRatioF();
-    if (ratio != 1.0)
-        webView_->session().call("Emulation.setDeviceMetricsOverride", {{"width", int(size.width)},
-                                                                        {"height", int(size.height)},
-                                                                        {"deviceScaleFactor", ratio},
-                                                                        {"mobile", false}});
-    if (screencasting_) restartScreencast();
+    if (Status s = webView_->setDeviceMetrics(size, devicePixelRatioF()); !s) qWarning("the page could not be resized: %s", qPrintable(s.message()));
+    if (live_->isRunning()) {
+        live_->stop();
+        live_->start();
+    }
 }
 
 void PageView::resizeEvent(QResizeEvent* event)
@@ -240,62 +200,18 @@ void PageView::paintEvent(QPaintEvent*)
     if (shown.height() < height()) painter.fillRect(QRectF(0, shown.height(), shown.width(), height() - shown.height()), Qt::white);
 }
 
-void PageView::showFrame(const QImage& frame)
+void PageView::showFrame(const QByteArray& png)
 {
     if (captureInProgress_ || !webView_) return;
+    QImage frame = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+    if (frame.isNull()) return;
     frame_ = frame;
     frame_.setDevicePixelRatio(devicePixelRatioF());
     update();
     emit frameShown();
 }
 
-// --- Events from the browser (reader thread) ------------------------------------
-
-void PageView::handlePageEvent(const std::string& method, const Json& params)
-{
-    if (method == "Page.screencastFrame") {
-        Json ack = {{"sessionId", params.value("sessionId", 0)}};
-        send("Page.screencastFrameAck", std::move(ack));
-        const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(params.value("data", std::string())));
-        QImage frame = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
-        if (frame.isNull()) return;
-        QMetaObject::invokeMethod(this, [this, frame] { showFrame(frame); }, Qt::QueuedConnection);
-        return;
-    }
-    if (method == "Page.javascriptDialogOpening") {
-        const QString type = QString::fromStdString(params.value("type", std::string()));
-        const QString message = QString::fromStdString(params.value("message", std::string()));
-        const QString prompt = QString::fromStdString(params.value("defaultPrompt", std::string()));
-        QMetaObject::invokeMethod(this, [this, type, message, prompt] { runDialog(type, message, prompt); }, Qt::QueuedConnection);
-    }
-}
-
-void PageView::handleTargetEvent(const std::string& method, const Json& params)
-{
-    if (method != "Target.targetCreated" && method != "Target.targetInfoChanged") return;
-    const Json& info = params["targetInfo"];
-    const std::string id = info.value("targetId", std::string());
-    const QString url = QString::fromStdString(info.value("url", std::string()));
-    const QString key = QString::fromStdString(id);
-    if (method == "Target.targetCreated") {
-        if (targetId_.empty() || info.value("openerId", std::string()) != targetId_) return;
-        openedTargets_.insert(key);
-    } else if (!openedTargets_.contains(key)) {
-        return;
-    }
-    if (url.isEmpty() || url == QLatin1String("about:blank")) return;
-    openedTargets_.remove(key);
-    QMetaObject::invokeMethod(this, [this, id, url] { adoptWindow(id, url); }, Qt::QueuedConnection);
-}
-
-void PageView::adoptWindow(const std::string& targetId, const QString& url)
-{
-    if (!webView_) return;
-    webView_->session().connection().sendAsync("Target.closeTarget", {{"targetId", targetId}}, "",
-                                               webView_->session().defaultTimeout(), [](Result<Json>) {});
-    send("Page.bringToFront", Json::object());
-    openURL(QUrl(url));
-}
+// --- Dialogs ---------------------------------------------------------------------
 
 void PageView::runDialog(const QString& type, const QString& message, const QString& defaultPrompt)
 {
@@ -309,101 +225,88 @@ void PageView::runDialog(const QString& type, const QString& message, const QStr
         const QString question = type == QLatin1String("beforeunload") ? tr("Leave this page?") : message;
         accept = QMessageBox::question(this, window()->windowTitle(), question, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     }
-    Json params = {{"accept", accept}};
-    if (type == QLatin1String("prompt")) params["promptText"] = text.toStdString();
-    send("Page.handleJavaScriptDialog", std::move(params));
+    if (live_) live_->answerDialog(accept, type == QLatin1String("prompt") ? text : QString());
 }
 
 // --- Input ------------------------------------------------------------------------
 
-void PageView::send(const std::string& method, Json params)
+void PageView::sendMouse(const QMouseEvent* event, bool pressed, int clickCount)
 {
-    if (!webView_) return;
-    webView_->session().sendAsync(method, std::move(params), [](Result<Json>) {});
-}
-
-void PageView::sendMouse(const char* type, const QMouseEvent* event, int clickCount)
-{
-    if (captureInProgress_) return;
-    const QPointF p = event->position();
-    send("Input.dispatchMouseEvent", {{"type", type},
-                                      {"x", p.x()},
-                                      {"y", p.y()},
-                                      {"modifiers", modifierBits(event->modifiers())},
-                                      {"button", buttonName(event->button())},
-                                      {"buttons", buttonBits(event->buttons())},
-                                      {"clickCount", clickCount}});
+    if (captureInProgress_ || !live_) return;
+    MouseInput input;
+    input.type = clickCount == 0 ? MouseInput::Type::Moved : pressed ? MouseInput::Type::Pressed : MouseInput::Type::Released;
+    input.x = event->position().x();
+    input.y = event->position().y();
+    input.modifiers = modifiersOf(event->modifiers());
+    input.button = buttonOf(event->button());
+    input.held = buttonsOf(event->buttons());
+    input.clickCount = clickCount;
+    live_->dispatchMouse(input);
 }
 
 void PageView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
     clickCount_ = 1;
-    sendMouse("mousePressed", event, clickCount_);
+    sendMouse(event, true, clickCount_);
 }
 
 void PageView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     clickCount_ = 2;
-    sendMouse("mousePressed", event, clickCount_);
+    sendMouse(event, true, clickCount_);
 }
 
 void PageView::mouseReleaseEvent(QMouseEvent* event)
 {
-    sendMouse("mouseReleased", event, clickCount_);
+    sendMouse(event, false, clickCount_);
 }
 
 void PageView::mouseMoveEvent(QMouseEvent* event)
 {
-    sendMouse("mouseMoved", event, 0);
+    sendMouse(event, false, 0);
 }
 
 void PageView::wheelEvent(QWheelEvent* event)
 {
-    if (captureInProgress_) return;
+    if (captureInProgress_ || !live_) return;
     // One notch (120 eighths of a degree) scrolls 100 pixels, as in the browser.
     const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) * (100.0 / 120.0) : QPointF(event->pixelDelta());
-    const QPointF p = event->position();
-    send("Input.dispatchMouseEvent", {{"type", "mouseWheel"},
-                                      {"x", p.x()},
-                                      {"y", p.y()},
-                                      {"deltaX", -delta.x()},
-                                      {"deltaY", -delta.y()},
-                                      {"modifiers", modifierBits(event->modifiers())}});
+    MouseInput input;
+    input.type = MouseInput::Type::Wheel;
+    input.x = event->position().x();
+    input.y = event->position().y();
+    input.modifiers = modifiersOf(event->modifiers());
+    input.deltaX = -delta.x();
+    input.deltaY = -delta.y();
+    live_->dispatchMouse(input);
     event->accept();
 }
 
 void PageView::sendKey(const QKeyEvent* event, bool down)
 {
-    const KeyInfo* special = specialKey(event->key());
-    Json params = {{"modifiers", modifierBits(event->modifiers())}};
-    if (special) {
-        params["key"] = special->key;
-        params["code"] = special->code;
-        params["windowsVirtualKeyCode"] = special->keyCode;
-        if (down && *special->text) {
-            params["text"] = special->text;
-            params["unmodifiedText"] = special->text;
-        }
+    if (!live_) return;
+    KeyInput input;
+    input.down = down;
+    input.modifiers = modifiersOf(event->modifiers());
+    if (const KeyInfo* special = specialKey(event->key())) {
+        input.key = QLatin1String(special->key);
+        input.code = QLatin1String(special->code);
+        input.keyCode = special->keyCode;
+        input.text = QLatin1String(special->text);
     } else {
-        params["key"] = event->text().isEmpty() ? QKeySequence(event->key()).toString().toStdString() : event->text().toStdString();
-        if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) params["windowsVirtualKeyCode"] = event->key();
-        if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) params["windowsVirtualKeyCode"] = event->key();
+        input.key = event->text().isEmpty() ? QKeySequence(event->key()).toString() : event->text();
+        if ((event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) || (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9))
+            input.keyCode = event->key();
     }
-    params["type"] = down ? (params.contains("text") ? "keyDown" : "rawKeyDown") : "keyUp";
-    send("Input.dispatchKeyEvent", std::move(params));
-}
-
-void PageView::insertText(const QString& text)
-{
-    if (!text.isEmpty()) send("Input.insertText", {{"text", text.toStdString()}});
+    live_->dispatchKey(input);
 }
 
 void PageView::keyPressEvent(QKeyEvent* event)
 {
     if (captureInProgress_) return;
     sendKey(event, true);
-    if (isTypedText(event)) insertText(event->text());
+    if (isTypedText(event) && live_) live_->insertText(event->text());
     event->accept();
 }
 
@@ -416,7 +319,7 @@ void PageView::keyReleaseEvent(QKeyEvent* event)
 
 void PageView::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!captureInProgress_) insertText(event->commitString());
+    if (!captureInProgress_ && live_) live_->insertText(event->commitString());
     event->accept();
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QImage>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
+#include <memory>
 
-#include <string>
-
+class LiveView;
 class QMimeData;
 class WebView;
 
@@ -70,36 +68,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    using Json = nlohmann::json;
-
     void attach();
     void detach();
-    void startScreencast();
-    void stopScreencast();
-    void restartScreencast();
     void scheduleViewportSync();
     void syncViewport();
-    // Called on the protocol's reader thread.
-    void handlePageEvent(const std::string& method, const Json& params);
-    void handleTargetEvent(const std::string& method, const Json& params);
-    void showFrame(const QImage& frame);
+    void showFrame(const QByteArray& png);
     void runDialog(const QString& type, const QString& message, const QString& defaultPrompt);
-    void adoptWindow(const std::string& targetId, const QString& url);
 
-    void send(const std::string& method, Json params);
-    void sendMouse(const char* type, const QMouseEvent* event, int clickCount);
+    void sendMouse(const QMouseEvent* event, bool pressed, int clickCount);
     void sendKey(const QKeyEvent* event, bool down);
-    void insertText(const QString& text);
 
     WebView* webView_ = nullptr;
-    std::string targetId_;
-    int pageHandler_ = 0;
-    int targetHandler_ = 0;
-    // Targets this page opened that have no address yet (reader thread only).
-    QSet<QString> openedTargets_;
+    std::unique_ptr<LiveView> live_;
     QImage frame_;
     bool captureInProgress_ = false;
-    bool screencasting_ = false;
     bool viewportSyncPending_ = false;
     int clickCount_ = 1;
 };

@@ -134,8 +134,8 @@ QString SizeController::titleForSize(ViewportSize size) const
     const int w = int(size.width), h = int(size.height);
     if (w == -3) return tr("Other...");
     if (w == -1) {
-        const int current = webView_ ? webView_->width() : 0;
-        if (h == -1) return QStringLiteral("%1 %2 %3").arg(current).arg(kTimes).arg(webView_ ? webView_->height() : 0);
+        const int current = pageView_ ? pageView_->width() : 0;
+        if (h == -1) return QStringLiteral("%1 %2 %3").arg(current).arg(kTimes).arg(pageView_ ? pageView_->height() : 0);
         return QStringLiteral("%1 %2 %3").arg(current).arg(kTimes, kInfinity);
     }
     if (h == -2) return QStringLiteral("%1 %2 %3").arg(w).arg(kTimes, kInfinity);
@@ -144,7 +144,7 @@ QString SizeController::titleForSize(ViewportSize size) const
 
 bool SizeController::sizeMatch(ViewportSize size) const
 {
-    const int W = webView_ ? webView_->width() : 0, H = webView_ ? webView_->height() : 0;
+    const int W = pageView_ ? pageView_->width() : 0, H = pageView_ ? pageView_->height() : 0;
     if (useContentHeight_ != (size.height == kContentHeight)) return false;
     if (W != int(size.width) && size.width != kCurrent) return false;
     return H == size.height || size.height == kCurrent || size.height == kContentHeight;
@@ -193,7 +193,7 @@ void SizeController::selectSize(int tag)
 
 ViewportSize SizeController::size() const
 {
-    const double w = webView_ ? webView_->width() : 0, h = webView_ ? webView_->height() : 0;
+    const double w = pageView_ ? pageView_->width() : 0, h = pageView_ ? pageView_->height() : 0;
     return {w, useContentHeight_ ? kContentHeight : h};
 }
 
@@ -202,13 +202,13 @@ void SizeController::setSize(ViewportSize size, bool animate)
     Q_UNUSED(animate); // the window manager decides how a resize looks
     useContentHeight_ = size.height == kContentHeight;
     double w = size.width, h = size.height;
-    if (useContentHeight_) h = webView_ ? webView_->height() : -1;
+    if (useContentHeight_) h = pageView_ ? pageView_->height() : -1;
     if (w < 0 || h < 0) return;
     if (!useContentHeight_) h = std::max(h, double(kMinimumSize));
     w = std::max(w, double(kMinimumSize));
-    QWidget* window = webView_ ? webView_->window() : nullptr;
-    if (window && window != webView_) {
-        const QSize old = webView_->size();
+    QWidget* window = pageView_ ? pageView_->window() : nullptr;
+    if (window && window != pageView_) {
+        const QSize old = pageView_->size();
         const int dx = int(w) - old.width(), dy = int(h) - old.height();
         QRect frame = window->geometry();
         frame.adjust(-dx / 2, -dy / 2, dx - dx / 2, dy - dy / 2);
@@ -222,9 +222,9 @@ void SizeController::setSize(ViewportSize size, bool animate)
 
 ViewportSize SizeController::targetSize() const
 {
-    if (!webView_) return {0, 0};
-    const double height = useContentHeight_ ? webView_->documentHeight() : webView_->height();
-    return {double(webView_->width()), height};
+    if (!pageView_) return {0, 0};
+    const double height = useContentHeight_ ? pageView_->documentHeight() : pageView_->height();
+    return {double(pageView_->width()), height};
 }
 
 // --- Custom fields ------------------------------------------------------------
@@ -259,9 +259,9 @@ void SizeController::setHeight(std::optional<int> height)
 
 void SizeController::updateSizeFields()
 {
-    if (!webView_) return;
-    setWidth(webView_->width());
-    setHeight(useContentHeight_ ? std::nullopt : std::optional<int>(webView_->height()));
+    if (!pageView_) return;
+    setWidth(pageView_->width());
+    setHeight(useContentHeight_ ? std::nullopt : std::optional<int>(pageView_->height()));
 }
 
 void SizeController::refreshFields()
@@ -338,24 +338,24 @@ void SizeController::setScale(int scale)
 
 // --- View and window ------------------------------------------------------------
 
-void SizeController::setWebView(PageView* view)
+void SizeController::setPageView(PageView* view)
 {
-    if (webView_ && webView_->window()) webView_->window()->removeEventFilter(this);
-    webView_ = view;
-    if (webView_ && webView_->window() != webView_) webView_->window()->installEventFilter(this);
+    if (pageView_ && pageView_->window()) pageView_->window()->removeEventFilter(this);
+    pageView_ = view;
+    if (pageView_ && pageView_->window() != pageView_) pageView_->window()->installEventFilter(this);
     updateSizeMenuItems();
 }
 
 bool SizeController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && webView_ && watched == webView_->window()) onWindowDidResize();
+    if (event->type() == QEvent::Resize && pageView_ && watched == pageView_->window()) onWindowDidResize();
     return QObject::eventFilter(watched, event);
 }
 
 void SizeController::onWindowDidResize()
 {
     if (animationInProgress_) return;
-    if (QLayout* layout = webView_->window()->layout()) layout->activate();
+    if (QLayout* layout = pageView_->window()->layout()) layout->activate();
     updateSizeMenuItems();
     updateSizeFields();
 }

@@ -76,8 +76,8 @@ public:
     int scale() const;
     void setScale(int scale);
 
-    PageView* webView() const { return webView_; }
-    void setWebView(PageView* view);
+    PageView* pageView() const { return pageView_; }
+    void setPageView(PageView* view);
 
     // The parts of the toolbar, for the window and its tests.
     MouseDownButton* popUpButton() const { return popUpButton_; }
@@ -104,7 +104,7 @@ private:
 
     MainWindow* window_;
     QToolBar* toolbar_;
-    PageView* webView_ = nullptr;
+    PageView* pageView_ = nullptr;
     MouseDownButton* popUpButton_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* popUpToolbarItem_ = nullptr;

@@ -1,8 +1,7 @@
 #include "app/TessaryAppDelegate.h"
 
 #include "engine/Browser.h"
-#include "jobs/CaptureJob.h"
-#include "app/ProgressWindow.h"
+#include "app/ExportController.h"
 #include "app/FileButton.h"
 #include "app/HVAttachedWindow.h"
 #include "app/LoadErrorText.h"
@@ -32,14 +31,25 @@ TessaryAppDelegate::TessaryAppDelegate(MainInterface& interface, Browser& browse
     connect(interface_.openLocationAction(), &QAction::triggered, this, &TessaryAppDelegate::openLocation);
     connect(interface_.sendFeedbackAction(), &QAction::triggered, this, &TessaryAppDelegate::sendFeedback);
     connect(interface_.quitAction(), &QAction::triggered, interface_.window(), &QWidget::close);
-    createExportActions();
+    exports_ = std::make_unique<ExportController>(interface_, *this);
 }
 
 TessaryAppDelegate::~TessaryAppDelegate()
 {
-    if (fJob) fJob->cancel();
-    if (fProgress) fProgress->close();
+    exports_.reset();
     interface_.pageView()->setWebView(nullptr);
+}
+
+QString TessaryAppDelegate::supportAddress()
+{
+    return QStringLiteral("support@tessary.app");
+}
+
+void TessaryAppDelegate::reloadInFreshView()
+{
+    const QUrl url = webView_ ? webView_->mainFrameURL() : QUrl();
+    createWebView();
+    if (webView_ && !url.isEmpty()) webView_->setMainFrameURL(url);
 }
 
 void TessaryAppDelegate::applicationWillFinishLaunching()
@@ -76,7 +86,7 @@ void TessaryAppDelegate::createWebView()
         updateButtonFilenames();
     }, Qt::QueuedConnection);
     view->setWebView(webView_.get());
-    interface_.sizeController()->setWebView(view);
+    interface_.sizeController()->setPageView(view);
 }
 
 void TessaryAppDelegate::urlEntered()
@@ -166,11 +176,9 @@ void TessaryAppDelegate::didStartProvisionalLoad()
 void TessaryAppDelegate::didFinishLoad()
 {
     updateButtonFilenames();
-    setExportEnabled(!isWelcomeURL());
+    exports_->setExportEnabled(!isWelcomeURL());
     emit pageLoaded();
-    // An export that waited for the load starts now (once: a page that loads
-    // again while it is captured does not start a second capture).
-    if (waitingForLoad_ && !fTargetUrl.isEmpty() && webView_ && !webView_->isLoading()) capture();
+    exports_->pageFinishedLoading();
 }
 
 void TessaryAppDelegate::didFailLoad(const LoadFailure& failure)
@@ -178,14 +186,14 @@ void TessaryAppDelegate::didFailLoad(const LoadFailure& failure)
     const char* prefix = failure.kind == LoadFailure::Kind::Provisional ? "provisional load failed" : "load failed";
     qWarning("%s: %s %s", prefix, qPrintable(failure.errorText), qPrintable(failure.url));
     // An export waiting for this page ends; the popover says why.
-    if (waitingForLoad_) endExportWithoutReset();
+    exports_->pageFailedToLoad();
     showURLError(failure);
 }
 
 void TessaryAppDelegate::didFailResourceLoad(const LoadFailure& failure)
 {
     qWarning("resource loading error: %s %s", qPrintable(failure.errorText), qPrintable(failure.url));
-    if (isSandboxError(failure)) showURLError(failure);
+    if (isLocalFileError(failure)) showURLError(failure);
 }
 
 void TessaryAppDelegate::didCrash()
@@ -193,19 +201,19 @@ void TessaryAppDelegate::didCrash()
     qWarning("the page crashed: %s", webView_ ? qPrintable(webView_->mainFrameURL().toString()) : "");
     // A capture fails by itself and starts over with a new page; otherwise
     // the view keeps its last frame and says what happened.
-    if (fJob) return;
-    if (waitingForLoad_) endExportWithoutReset();
+    if (exports_->capturing()) return;
+    exports_->pageFailedToLoad();
     showURLMessage(tr("The page stopped working (the browser's page process ended).\nEnter the address again to reload it."));
 }
 
-bool TessaryAppDelegate::isSandboxError(const LoadFailure& failure)
+bool TessaryAppDelegate::isLocalFileError(const LoadFailure& failure)
 {
     return failure.isFileURL();
 }
 
 void TessaryAppDelegate::showURLError(const LoadFailure& failure)
 {
-    showURLMessage(isSandboxError(failure) ? tr("Missing resources: When opening local files,\nplease include all files and folders required by the page.")
+    showURLMessage(isLocalFileError(failure) ? tr("Missing resources: When opening local files,\nplease include all files and folders required by the page.")
                                            : LoadErrorText::describe(failure.errorText));
     updateButtonFilenames();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/CreateFileHandler.h"
 #include "app/HVAttachedWindow.h"
 #include "engine/LoadFailure.h"
-#include "engine/Result.h"
+#include "model/Result.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,23 +13,16 @@
 #include <optional>
 
 class Browser;
-class CaptureJob;
-class ExportPanel;
+class ExportController;
 class MainInterface;
-class ProgressWindow;
-class QAction;
-class QTimer;
 class WebView;
 
 // The application's controller: owns the web view shown in the main window,
 // loads what the user types, drops or opens, follows the page's loading in
 // the address field and the drag-out buttons, and reports load failures.
 //
-// Its export half (TessaryAppDelegateExport.cpp) turns the page into a PSD
-// or PNG file or a clipboard image: the save dialog, the drag-out buttons'
-// files, the progress sheet, the capture job and its alerts. Every export
-// ends with reset(), which loads the page again in a fresh web view.
-class TessaryAppDelegate : public QObject, public CreateFileHandler {
+// Exports are its ExportController's.
+class TessaryAppDelegate : public QObject {
     Q_OBJECT
 
 public:
@@ -59,7 +51,9 @@ public:
     void clearErrorWindows();
     // The popover showing a load problem, null when none is shown.
     HVAttachedWindow* urlErrorWindow() const { return fUrlError.data(); }
-    static bool isSandboxError(const LoadFailure& failure);
+    // Whether a failed load was of a local file (a page opened from disk
+    // that misses some of its files).
+    static bool isLocalFileError(const LoadFailure& failure);
 
     // The base name for exported files, from the page's title or else its
     // host; "page" when neither is usable.
@@ -68,60 +62,20 @@ public:
     // Names the drag-out buttons' files after the page.
     void updateButtonFilenames();
 
-    // --- Export ---
-    // Runs the save dialog (which keeps the name's extension in step with
-    // its format choice); accepting it starts the export.
-    void export_();
-    // Exports the page to `fileUrl` (a PNG when its extension is "png", else
-    // a PSD) and returns once the export has ended, so that a drag-out
-    // button's file exists when the drop is completed.
-    void createFile(const QUrl& fileUrl) override;
-    // Starts an export to `fileUrl` and returns at once; exportEnded follows.
-    // False when another export is running (or there is no page): nothing
-    // is started.
-    bool startExport(const QUrl& fileUrl);
-    // Sizes the page to the chosen viewport and captures it.
-    void capture();
-    // Writes the finished layers of `job` to the target file; runs on the
-    // job's finishing thread, alerts go to the main thread.
-    void writePsdForJob(const std::shared_ptr<CaptureJob>& job);
-    // The page as PNG data, at the chosen viewport size and scale.
-    Result<QByteArray> capturePngData();
-    void capturePng();
-    void copyScreenshotToClipboard();
-    void showError(const QString& message);
-    // Ends an export: the page is loaded again in a fresh web view.
-    void reset();
-
-    // The export's state: the file being written, the progress sheet and the
-    // capture job while they exist, and the save dialog while it is open.
-    QUrl targetUrl() const { return fTargetUrl; }
-    ProgressWindow* progress() const { return fProgress.get(); }
-    std::shared_ptr<CaptureJob> job() const { return fJob; }
-    ExportPanel* savePanel() const;
-    bool maximizeCompatibility() const { return maximizeCompatibility_; }
-    QAction* exportAction() const { return exportAction_; }
-    QAction* screenshotAction() const { return screenshotMenu_; }
+    // Loads the page shown again in a fresh web view (after an export,
+    // which leaves the page laid out for its capture).
+    void reloadInFreshView();
+    // The exports of the page shown: save dialog, drag-out files, clipboard.
+    ExportController* exports() const { return exports_.get(); }
 
     // The support mail address, in alerts and feedback mails.
     static QString supportAddress();
-    // How long an export waits for a page that is still loading before it
-    // captures what has loaded (30 s unless set).
-    int loadWaitSeconds() const { return loadWaitSeconds_; }
-    void setLoadWaitSeconds(int seconds) { loadWaitSeconds_ = seconds; }
 
 signals:
     // The main frame finished loading (the page may be the welcome page).
     void pageLoaded();
-    // An export ended: the file is written, or its failure was reported.
-    void exportEnded();
 
 private:
-    void createExportActions();
-    void loadWaitExpired();
-    void endExportWithoutReset();
-    void showReportAlert(const QString& message, const QString& informativeText);
-    void setExportEnabled(bool enabled);
 
     void didStartProvisionalLoad();
     void didFinishLoad();
@@ -138,16 +92,6 @@ private:
     QPointer<HVAttachedWindow> fUrlError;
     std::optional<QString> pageTitle_;
 
-    QUrl fTargetUrl;
-    std::shared_ptr<ProgressWindow> fProgress;
-    std::shared_ptr<CaptureJob> fJob;
-    bool maximizeCompatibility_ = false;
-    bool createTextLayers_ = false;
-    // An export waits for the page to finish loading.
-    bool waitingForLoad_ = false;
-    int loadWaitSeconds_ = 30;
-    QTimer* loadWait_ = nullptr;
-    QPointer<ExportPanel> savePanel_;
-    QAction* exportAction_ = nullptr;
-    QAction* screenshotMenu_ = nullptr;
+    // Declared after the web view: destroyed first, while its page exists.
+    std::unique_ptr<ExportController> exports_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "psd/TypeToolInfo.h"
+#include "model/LayerText.h"
 
 #include <QString>
 

@@ -7,7 +7,8 @@
 
 namespace {
 
-const char* const kInstance = "window.__hw_RkBa5J__";
+// The page-side instance of the preparation script's Tessary.
+const char* const kInstance = "__hw_RkBa5J__";
 
 ElementFacts factsFrom(const nlohmann::json& r)
 {
@@ -49,31 +50,28 @@ Result<std::shared_ptr<TSPage>> TSPage::create(WebView& view, Size size)
     return page;
 }
 
-Result<nlohmann::json> TSPage::call(const QString& expression)
+Result<nlohmann::json> TSPage::call(const QString& method, nlohmann::json arguments)
 {
-    auto result = view_.evaluateWebScript(expression);
-    if (!result) return result.error();
-    if (result->isException()) return EngineError{QStringLiteral("The page's script failed: %1").arg(result->exception)};
-    return result->value;
+    return view_.callPageFunction({QLatin1String(kInstance), method, std::move(arguments)});
 }
 
 Status TSPage::prepare()
 {
-    auto found = view_.evaluateWebScript(QStringLiteral("typeof %1").arg(QLatin1String(kInstance)));
+    auto found = view_.callPageFunction({WebView::engineObjectName(), QStringLiteral("defined"), nlohmann::json::array({kInstance})});
     if (!found) return found.error();
-    if (found->toString() == QLatin1String("object")) return {};
+    if (*found == true) return {};
     if (Status s = view_.installConsoleLog(); !s) return s;
+    // Our jQuery, then the script that takes it over and gives the page
+    // back its own jQuery and $.
     if (Status s = view_.loadjQuery(); !s) return s;
-    // Our copy steps aside at once, giving the page back its own jQuery and $.
-    if (auto s = call(QStringLiteral("window.__tessary_jquery__ = window.jQuery.noConflict(true), true")); !s) return s.error();
     if (Status s = view_.loadJSLibraries({QStringLiteral("tessary")}); !s) return s;
-    if (auto s = call(QStringLiteral("%1 = new Tessary(), true").arg(QLatin1String(kInstance))); !s) return s.error();
+    if (auto s = view_.callPageFunction({QStringLiteral("Tessary"), QStringLiteral("install"), nlohmann::json::array({kInstance})}); !s) return s.error();
     return view_.disableScrollbars();
 }
 
 Result<std::optional<QString>> TSPage::errors()
 {
-    auto error = call(QStringLiteral("%1 ? %1.error : null").arg(QLatin1String(kInstance)));
+    auto error = call(QStringLiteral("errorMessage"));
     if (!error) return error.error();
     if (!error->is_string()) return std::optional<QString>();
     return std::optional<QString>(QString::fromStdString(error->get<std::string>()));
@@ -81,7 +79,7 @@ Result<std::optional<QString>> TSPage::errors()
 
 Status TSPage::createLayers()
 {
-    auto records = call(QStringLiteral("%1.createLayers()").arg(QLatin1String(kInstance)));
+    auto records = call(QStringLiteral("createLayers"));
     if (!records) return records.error();
     std::map<int, std::shared_ptr<TSPageLayer>> byIndex;
     for (const nlohmann::json& record : *records) {
@@ -103,15 +101,14 @@ Status TSPage::createLayers()
 
 Status TSPage::show(const std::vector<int>& elements)
 {
-    const nlohmann::json indices = elements;
-    auto shown = call(QStringLiteral("%1.show(%2), true").arg(QLatin1String(kInstance), QString::fromStdString(indices.dump())));
+    auto shown = call(QStringLiteral("show"), nlohmann::json::array({elements}));
     if (!shown) return shown.error();
     return {};
 }
 
 Result<std::vector<ElementExtent>> TSPage::measureAll()
 {
-    auto measured = call(QStringLiteral("%1.measureAll()").arg(QLatin1String(kInstance)));
+    auto measured = call(QStringLiteral("measureAll"));
     if (!measured) return measured.error();
     std::vector<ElementExtent> out;
     out.reserve(measured->size());
@@ -142,8 +139,7 @@ bool TSPage::related(int elementA, int elementB) const
 
 Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vector<int>& elements)
 {
-    const nlohmann::json indices = elements;
-    auto infos = call(QStringLiteral("%1.textInfos(%2)").arg(QLatin1String(kInstance), QString::fromStdString(indices.dump())));
+    auto infos = call(QStringLiteral("textInfos"), nlohmann::json::array({elements}));
     if (!infos) return infos.error();
     std::vector<std::optional<TextFacts>> out;
     for (std::size_t i = 0; i < elements.size() && i < infos->size(); ++i) out.push_back(textFactsFrom((*infos)[i], elements[i]));
@@ -153,10 +149,7 @@ Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vecto
 
 Result<TSPage::Shown> TSPage::showAndMeasure(const TSPageLayer& layer, bool withText)
 {
-    auto reply = call(QStringLiteral("%1.capture(%2, %3)")
-                          .arg(QLatin1String(kInstance))
-                          .arg(layer.element())
-                          .arg(withText ? QLatin1String("true") : QLatin1String("false")));
+    auto reply = call(QStringLiteral("capture"), nlohmann::json::array({layer.element(), withText}));
     if (!reply) return reply.error();
     const nlohmann::json bounds = reply->value("bounds", nlohmann::json::object());
     Shown shown{ElementBounds{rectFrom(bounds), bounds.value("overflow", 0.0)}, std::nullopt};
@@ -183,28 +176,5 @@ std::optional<TextFacts> TSPage::textFactsFrom(const nlohmann::json& info, int e
 // empty when the engine cannot tell.
 QString TSPage::fontNameFor(int element)
 {
-    CdpSession& session = view_.session();
-    auto object = session.call("Runtime.evaluate",
-        {{"expression", QStringLiteral("%1.elements[%2]").arg(QLatin1String(kInstance)).arg(element).toStdString()}});
-    if (!object) return {};
-    const std::string objectId = (*object)["result"].value("objectId", std::string());
-    if (objectId.empty()) return {};
-    if (!fontsEnabled_) {
-        if (!session.call("DOM.enable") || !session.call("CSS.enable")) return {};
-        fontsEnabled_ = true;
-    }
-    if (!session.call("DOM.getDocument", {{"depth", 0}})) return {};
-    auto node = session.call("DOM.requestNode", {{"objectId", objectId}});
-    session.call("Runtime.releaseObject", {{"objectId", objectId}});
-    if (!node) return {};
-    auto fonts = session.call("CSS.getPlatformFontsForNode", {{"nodeId", node->value("nodeId", 0)}});
-    if (!fonts) return {};
-    const nlohmann::json list = fonts->value("fonts", nlohmann::json::array());
-    if (list.empty()) return {};
-    // The font that drew the most glyphs is the element's own font.
-    const nlohmann::json* best = &list.front();
-    for (const nlohmann::json& f : list)
-        if (f.value("glyphCount", 0) > best->value("glyphCount", 0)) best = &f;
-    const std::string ps = best->value("postScriptName", std::string());
-    return QString::fromStdString(!ps.empty() ? ps : best->value("familyName", std::string()));
+    return view_.platformFontName({QLatin1String(kInstance), QStringLiteral("element"), nlohmann::json::array({element})});
 }

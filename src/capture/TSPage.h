@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/ElementFacts.h"
-#include "engine/Result.h"
+#include "model/Result.h"
 #include "model/TSImage.h"
 #include "capture/TSPageLayer.h"
 #include "capture/TextFacts.h"
@@ -54,7 +54,6 @@ public:
     Status createLayers();
     // Makes exactly these elements paint (none an ancestor of another).
     Status show(const std::vector<int>& elements);
-    Status showLayer(const TSPageLayer& layer) { return show({layer.element()}); }
 
     // Text facts of text wrappers, in one call into the page, each with the
     // PostScript name of the font the engine used for its text; nothing for
@@ -77,14 +76,14 @@ public:
 
 private:
     Status prepare();
-    Result<nlohmann::json> call(const QString& expression);
+    // Calls a method of the page-side instance.
+    Result<nlohmann::json> call(const QString& method, nlohmann::json arguments = nlohmann::json::array());
     QString fontNameFor(int element);
     std::optional<TextFacts> textFactsFrom(const nlohmann::json& info, int element);
 
     bool isAncestor(int ancestor, int element) const;
 
     WebView& view_;
-    bool fontsEnabled_ = false;
     std::vector<int> parentElement_; // by element handle; -1 for the root
 };
 

@@ -18,13 +18,13 @@ QString firstFamily(const QString& list)
 
 } // namespace
 
-std::optional<TypeToolInfo> typeToolInfoFor(const TextFacts& facts, float scale)
+std::optional<LayerText> layerTextFor(const TextFacts& facts, float scale)
 {
     if (facts.text.isEmpty() || facts.lines.empty()) return std::nullopt;
     const double firstLineHeight = facts.lines.front().height;
     const double s = scale;
 
-    TypeToolInfo info;
+    LayerText info;
     info.setText(facts.text);
     info.setFontSize(float(facts.fontSize * s));
     const QString family = firstFamily(facts.fontFamily);

@@ -49,21 +49,21 @@ std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, Pa
     if (parser_.isSet(width_)) {
         const auto w = parseSide(parser_.value(width_));
         if (!w) return QStringLiteral("--width must be a whole number from 1 to %1").arg(kMaxSide);
-        options.width = *w;
+        options.capture.viewport.width = *w;
     }
     if (parser_.isSet(height_)) {
         if (parser_.value(height_) == QLatin1String("full")) {
-            options.fullHeight = true;
+            options.capture.fullHeight = true;
         } else {
             const auto h = parseSide(parser_.value(height_));
             if (!h) return QStringLiteral("--height must be full or a whole number from 1 to %1").arg(kMaxSide);
-            options.height = *h;
+            options.capture.viewport.height = *h;
         }
     }
     if (parser_.isSet(scale_)) {
         const QString s = parser_.value(scale_);
         if (s != QLatin1String("1") && s != QLatin1String("2")) return QStringLiteral("--scale must be 1 or 2");
-        options.scale = s.toDouble();
+        options.capture.scale = s.toDouble();
     }
     options.browser = parser_.value(browser_);
     return std::nullopt;

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "jobs/CaptureOptions.h"
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
 
-// The options every page command shares: which page, where to write, the
-// viewport and scale, and which browser to run.
+// The options every page command shares: which page, where to write, how
+// to capture it (viewport, height and scale here; a command may set more),
+// and which browser to run.
 struct PageOptions {
     QUrl url;
     QString output;
-    int width = 1024;
-    int height = 768;
-    bool fullHeight = false;
-    double scale = 1;
+    CaptureOptions capture;
     QString browser;
 };
 

@@ -1,16 +1,10 @@
 #include "cli/ScreenshotCommand.h"
 
-#include "engine/Browser.h"
+#include "cli/LoadedPage.h"
 #include "cli/PageOptions.h"
-#include "capture/PageSettling.h"
-#include "engine/PngCodec.h"
-#include "engine/WebView.h"
-
-#include <QSaveFile>
-#include <QUrl>
+#include "psd/DocumentFile.h"
 
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -27,8 +21,6 @@ const char* const kUsage =
     "  --scale 1|2       pixels per CSS pixel (default 1)\n"
     "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n";
 
-constexpr auto kLoadBound = std::chrono::seconds(60);
-
 int fail(const QString& message)
 {
     return failure(kName, message);
@@ -36,38 +28,11 @@ int fail(const QString& message)
 
 int screenshot(const PageOptions& options)
 {
-    // Opened first, so that an unwritable place fails before the browser starts.
-    QSaveFile file(options.output);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
-
-    BrowserOptions browserOptions;
-    browserOptions.program = options.browser;
-    auto browser = Browser::launch(browserOptions);
-    if (!browser) return fail(browser.message());
-    auto page = (*browser)->newPage();
+    auto page = LoadedPage::open(options);
     if (!page) return fail(page.message());
-    WebView& view = **page;
-
-    if (Status s = view.setFrameSize({double(options.width), double(options.height)}); !s) return fail(s.message());
-    if (Status s = view.loadAndWait(options.url, kLoadBound); !s)
-        return fail(QStringLiteral("could not load %1: %2").arg(options.url.toString(), s.message()));
-    // Web fonts, and images the browser loads only when scrolled near.
-    waitForPageToSettle(view);
-    if (Status s = view.disableScrollbars(); !s) return fail(s.message());
-
-    Rect rect{0, 0, double(options.width), double(options.height)};
-    if (options.fullHeight) {
-        auto size = view.documentSize();
-        if (!size) return fail(size.message());
-        rect.height = size->height;
-    }
-    auto image = view.imageForRect(rect, false, options.scale);
-    if (!image) return fail(image.message());
-    auto png = PngCodec::encode(**image);
+    auto png = (*page)->pipeline().renderPng();
     if (!png) return fail(png.message());
-    if (file.write(*png) != png->size() || !file.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
+    if (Status saved = DocumentFile::save(*png, options.output); !saved) return fail(saved.message());
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #include "cli/CaptureCommand.h"
 #include "cli/Command.h"
-#include "engine/Resources.h"
 #include "cli/ScreenshotCommand.h"
-#include "app/TessaryApplication.h"
+#include "cli/WindowProgram.h"
+#include "engine/Resources.h"
 
 #include <QCoreApplication>
 
@@ -49,7 +49,7 @@ int captureWelcomePage()
 // files, folders) to open in the window.
 bool opensWindow(int argc, char** argv)
 {
-    if (argc < 2) return TessaryApplication::hasDisplay();
+    if (argc < 2) return WindowProgram::hasDisplay();
     const QString first = QString::fromLocal8Bit(argv[1]);
     if (first.startsWith(QLatin1Char('-'))) return false;
     for (const Command* command : kCommands)
@@ -62,13 +62,11 @@ bool opensWindow(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (opensWindow(argc, argv)) {
-        QStringList documents;
-        for (int i = 1; i < argc; ++i) documents << QString::fromLocal8Bit(argv[i]);
-        if (!TessaryApplication::hasDisplay()) {
+        if (!WindowProgram::hasDisplay()) {
             std::fprintf(stderr, "tessary: no display to open a window on ('tessary --help' lists the commands)\n");
             return 2;
         }
-        return TessaryApplication::run(argc, argv, documents);
+        return WindowProgram::exec(argc, argv);
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessary"));

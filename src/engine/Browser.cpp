@@ -59,8 +59,8 @@ Result<std::unique_ptr<Browser>> Browser::launch(const BrowserOptions& options)
     auto version = browser->connection_->call("Browser.getVersion", Json::object(), "", options.startTimeout);
     if (!version) {
         const QString tail = browser->logTail();
-        return EngineError{QStringLiteral("could not start the browser %1: %2%3")
-                               .arg(program->path, version.message(), tail.isEmpty() ? QString() : QStringLiteral("\n") + tail)};
+        return Error::engine(QStringLiteral("could not start the browser %1: %2%3")
+                               .arg(program->path, version.message(), tail.isEmpty() ? QString() : QStringLiteral("\n") + tail));
     }
     browser->userAgent_ = QString::fromStdString(version->value("userAgent", std::string()));
     browser->product_ = QString::fromStdString(version->value("product", std::string()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Result.h"
+#include "model/Result.h"
 
 #include <QString>
 

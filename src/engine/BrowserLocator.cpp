@@ -56,7 +56,7 @@ Result<BrowserProgram> BrowserLocator::locate(const QString& requested) const
     if (!chosen.isEmpty()) {
         const QString path = chosen.contains(QLatin1Char('/')) ? chosen : findOnPath(chosen);
         if (path.isEmpty() || !isExecutableFile(path))
-            return EngineError{QStringLiteral("browser not found: %1 is not an executable file").arg(chosen)};
+            return Error::engine(QStringLiteral("browser not found: %1 is not an executable file").arg(chosen));
         return programAt(path);
     }
     for (const QString& path : packagePaths_)
@@ -65,5 +65,5 @@ Result<BrowserProgram> BrowserLocator::locate(const QString& requested) const
         const QString path = findOnPath(QLatin1String(name));
         if (!path.isEmpty()) return programAt(path);
     }
-    return EngineError{installHint()};
+    return Error::engine(installHint());
 }

@@ -39,7 +39,7 @@ Result<std::unique_ptr<BrowserProcess>> BrowserProcess::start(const QString& pro
 {
     std::unique_ptr<BrowserProcess> process(new BrowserProcess);
     if (!process->folder_.isValid())
-        return EngineError{QStringLiteral("could not create a temporary folder for the browser: %1").arg(process->folder_.errorString())};
+        return Error::engine(QStringLiteral("could not create a temporary folder for the browser: %1").arg(process->folder_.errorString()));
     arguments.prepend(profileArgument + process->folder_.filePath(QStringLiteral("profile")));
 
     const QByteArray logPath = QFile::encodeName(process->folder_.filePath(QStringLiteral("browser.log")));
@@ -47,7 +47,7 @@ Result<std::unique_ptr<BrowserProcess>> BrowserProcess::start(const QString& pro
     int fds[2];
     if (logFd < 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         if (logFd >= 0) ::close(logFd);
-        return EngineError{QStringLiteral("could not prepare the browser's pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        return Error::engine(QStringLiteral("could not prepare the browser's pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
 
     std::vector<QByteArray> storage;
@@ -63,7 +63,7 @@ Result<std::unique_ptr<BrowserProcess>> BrowserProcess::start(const QString& pro
     ::close(logFd);
     if (pid < 0) {
         ::close(fds[0]);
-        return EngineError{QStringLiteral("could not start the browser: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        return Error::engine(QStringLiteral("could not start the browser: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     process->pid_ = pid;
     process->pipeFd_ = fds[0];

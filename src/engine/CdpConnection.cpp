@@ -67,7 +67,7 @@ void CdpConnection::sendAsync(const std::string& method, Json params, const std:
         }
     }
     if (!refusal.isEmpty()) {
-        done(EngineError{failure(method, refusal)});
+        done(Error::engine(failure(method, refusal)));
         return;
     }
     // A failed write means the browser is gone; the reader sees the closed
@@ -86,7 +86,7 @@ Result<Json> CdpConnection::call(const std::string& method, Json params, const s
     // The reader fails the command at its deadline; the extra wait only
     // guards against a reader that stopped.
     if (future.wait_for(timeout + std::chrono::seconds(5)) != std::future_status::ready)
-        return EngineError{timeoutMessage(method, timeout)};
+        return Error::engine(timeoutMessage(method, timeout));
     return future.get();
 }
 
@@ -156,7 +156,9 @@ void CdpConnection::route(const std::string& text)
 
 void CdpConnection::deliverReply(const Json& message)
 {
-    const int id = message["id"].get<int>();
+    const Json idField = message.value("id", Json());
+    if (!idField.is_number_integer()) return; // not a reply of ours
+    const int id = idField.get<int>();
     Pending entry;
     {
         std::lock_guard lock(mutex_);
@@ -167,7 +169,7 @@ void CdpConnection::deliverReply(const Json& message)
     }
     if (auto error = message.find("error"); error != message.end()) {
         const std::string text = error->value("message", std::string("unknown error"));
-        entry.done(EngineError{failure(entry.method, QString::fromStdString(text))});
+        entry.done(Error::engine(failure(entry.method, QString::fromStdString(text))));
         return;
     }
     entry.done(message.value("result", Json::object()));
@@ -175,7 +177,7 @@ void CdpConnection::deliverReply(const Json& message)
 
 void CdpConnection::deliverEvent(const Json& message)
 {
-    const std::string method = message["method"].get<std::string>();
+    const std::string method = message.value("method", std::string());
     const std::string sessionId = message.value("sessionId", std::string());
     static const Json kNoParams = Json::object();
     const auto paramsIt = message.find("params");
@@ -209,7 +211,7 @@ void CdpConnection::expireOverdue()
             }
         }
     }
-    for (auto& entry : overdue) entry.done(EngineError{timeoutMessage(entry.method, entry.timeout)});
+    for (auto& entry : overdue) entry.done(Error::engine(timeoutMessage(entry.method, entry.timeout)));
 }
 
 void CdpConnection::failSession(const std::string& sessionId, const QString& reason)
@@ -227,7 +229,7 @@ void CdpConnection::failSession(const std::string& sessionId, const QString& rea
             }
         }
     }
-    for (auto& entry : failed) entry.done(EngineError{failure(entry.method, reason)});
+    for (auto& entry : failed) entry.done(Error::engine(failure(entry.method, reason)));
 }
 
 void CdpConnection::failAll(const QString& reason)
@@ -238,5 +240,5 @@ void CdpConnection::failAll(const QString& reason)
         closed_ = true;
         failed.swap(pending_);
     }
-    for (auto& [id, entry] : failed) entry.done(EngineError{failure(entry.method, reason)});
+    for (auto& [id, entry] : failed) entry.done(Error::engine(failure(entry.method, reason)));
 }

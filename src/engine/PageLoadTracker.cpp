@@ -48,7 +48,7 @@ std::vector<PageLoadTracker::Notice> PageLoadTracker::handleEvent(const std::str
         return {};
     }
     if (method == "Page.frameNavigated") {
-        const Json& frame = params["frame"];
+        const Json frame = params.value("frame", Json::object());
         if (frame.contains("parentId")) return {};
         committedLoader_ = frame.value("loaderId", std::string());
         // An error page keeps the address that failed.
@@ -68,7 +68,7 @@ std::vector<PageLoadTracker::Notice> PageLoadTracker::handleEvent(const std::str
         const std::string requestId = params.value("requestId", std::string());
         const bool mainDocument = params.value("type", std::string()) == "Document" &&
                                   params.value("frameId", std::string()) == mainFrameId_;
-        requests_[requestId] = Request{params["request"].value("url", std::string()), mainDocument};
+        requests_[requestId] = Request{params.value("request", Json::object()).value("url", std::string()), mainDocument};
         return {};
     }
     if (method == "Network.loadingFinished") {

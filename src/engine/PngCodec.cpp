@@ -50,9 +50,9 @@ void unpremultiplyRow(uint8_t* dst, const uint8_t* src, int64_t width)
     }
 }
 
-EngineError pngError(const char* what, int code)
+Error pngError(const char* what, int code)
 {
-    return EngineError{QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(spng_strerror(code)))};
+    return Error::engine(QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(spng_strerror(code))));
 }
 
 } // namespace
@@ -60,7 +60,7 @@ EngineError pngError(const char* what, int code)
 Result<BitmapPtr> PngCodec::decode(const uint8_t* data, std::size_t size)
 {
     Context ctx(spng_ctx_new(0));
-    if (!ctx) return EngineError{QStringLiteral("PNG decoder could not be created")};
+    if (!ctx) return Error::engine(QStringLiteral("PNG decoder could not be created"));
     // Screenshots are ours; their checksums need not be verified twice.
     spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
     if (int rc = spng_set_png_buffer(ctx.get(), data, size)) return pngError("PNG could not be read", rc);
@@ -69,7 +69,7 @@ Result<BitmapPtr> PngCodec::decode(const uint8_t* data, std::size_t size)
     std::size_t bytes = 0;
     if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes)) return pngError("PNG could not be sized", rc);
     BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({double(ihdr.width), double(ihdr.height)});
-    if (bytes != bitmap->bytesPerPlane()) return EngineError{QStringLiteral("PNG size does not match its header")};
+    if (bytes != bitmap->bytesPerPlane()) return Error::engine(QStringLiteral("PNG size does not match its header"));
     if (bytes == 0) return bitmap;
     if (int rc = spng_decode_image(ctx.get(), bitmap->bitmapData(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
         return pngError("PNG could not be decoded", rc);
@@ -79,13 +79,13 @@ Result<BitmapPtr> PngCodec::decode(const uint8_t* data, std::size_t size)
 
 Result<QByteArray> PngCodec::encode(const Bitmap& bitmap)
 {
-    if (bitmap.width() <= 0 || bitmap.height() <= 0) return EngineError{QStringLiteral("an empty image cannot be written as PNG")};
+    if (bitmap.width() <= 0 || bitmap.height() <= 0) return Error::engine(QStringLiteral("an empty image cannot be written as PNG"));
     std::vector<uint8_t> straight(bitmap.bytesPerPlane());
     for (int64_t y = 0; y < bitmap.height(); ++y)
         unpremultiplyRow(straight.data() + std::size_t(y) * bitmap.bytesPerRow(), bitmap.row(y), bitmap.width());
 
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) return EngineError{QStringLiteral("PNG encoder could not be created")};
+    if (!ctx) return Error::engine(QStringLiteral("PNG encoder could not be created"));
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{};
     ihdr.width = uint32_t(bitmap.width());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Bitmap.h"
-#include "engine/Result.h"
+#include "model/Result.h"
 
 #include <QByteArray>
 

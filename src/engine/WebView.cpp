@@ -10,10 +10,14 @@
 
 #include <QByteArray>
 
+#include <QtGlobal>
+
 #include <cmath>
 
 namespace {
 
+// Every global the application puts into a page starts with this prefix.
+const char* const kGlobalPrefix = "__ts_RxN4H_";
 const char* const kEngineObject = "__ts_RxN4H_engine";
 const char* const kConsoleBinding = "__ts_RxN4H_console";
 // Chromium leaves parts of very tall captures transparent; taller rectangles
@@ -28,7 +32,7 @@ QString consoleText(const Json& args)
         if (auto v = arg.find("value"); v != arg.end())
             parts << (v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString::fromStdString(v->dump()));
         else if (arg.contains("unserializableValue"))
-            parts << QString::fromStdString(arg["unserializableValue"].get<std::string>());
+            parts << QString::fromStdString(arg.value("unserializableValue", std::string()));
         else
             parts << QString::fromStdString(arg.value("description", arg.value("type", std::string())));
     }
@@ -42,11 +46,26 @@ Json newDocumentScript(const QString& name)
     return {{"source", Resources::text(name, QStringLiteral("js")).toStdString()}, {"runImmediately", true}};
 }
 
+// window[object][method].apply(window[object], arguments), every name and
+// argument spelt as JSON, so nothing the caller passes can change the call.
+std::string expressionFor(const PageFunction& function)
+{
+    TS_REQUIRE(function.arguments.is_array());
+    const std::string object = "window[" + Json(function.object.toStdString()).dump() + "]";
+    const std::string method = "[" + Json(function.method.toStdString()).dump() + "]";
+    return object + method + ".apply(" + object + ", " + function.arguments.dump() + ")";
+}
+
 } // namespace
 
 QString WebView::engineObjectName()
 {
     return QLatin1String(kEngineObject);
+}
+
+QString WebView::globalPrefix()
+{
+    return QLatin1String(kGlobalPrefix);
 }
 
 Result<std::unique_ptr<WebView>> WebView::create(Browser& browser)
@@ -99,7 +118,7 @@ Status WebView::setUp()
     if (!tree) return tree.error();
     {
         std::lock_guard lock(stateMutex_);
-        tracker_.setMainFrameId((*tree)["frameTree"]["frame"].value("id", std::string()));
+        tracker_.setMainFrameId(tree->value("frameTree", Json::object()).value("frame", Json::object()).value("id", std::string()));
     }
     userAgent_ = browser_.userAgent() + QLatin1Char(' ') + applicationNameForUserAgent(browser_.userAgent());
     const Json noBuffers = {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}};
@@ -114,11 +133,12 @@ Status WebView::setUp()
         {"Runtime.addBinding", {{"name", kConsoleBinding}}},
         {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("render_guard"))},
         {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("dom_additions"))},
+        {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("settle"))},
         {"Emulation.setUserAgentOverride", {{"userAgent", userAgent_.toStdString()}}},
     };
     for (const auto& [method, params] : steps)
         if (auto r = session_->call(method, params); !r) return r.error();
-    return setFrameSize(bounds_);
+    return setDeviceMetrics(bounds_, deviceScaleFactor_);
 }
 
 // --- Events ---------------------------------------------------------------
@@ -165,7 +185,8 @@ void WebView::readTitle()
     session_->sendAsync("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}},
                         whileAlive([this](Result<Json> reply) {
         if (!reply) return;
-        const QString title = QString::fromStdString((*reply)["result"].value("value", std::string()));
+        const Json result = reply->value("result", Json::object());
+        const QString title = QString::fromStdString(result.value("value", std::string()));
         {
             std::lock_guard lock(stateMutex_);
             if (title == title_) return;
@@ -222,9 +243,9 @@ Status WebView::loadAndWait(const QUrl& url, std::chrono::milliseconds bound)
         return unannounced_ == 0 && (tracker_.hasFinished(loaderId) || tracker_.failureOf(loaderId) || tracker_.isCrashed());
     };
     if (!stateChanged_.wait_until(lock, deadline, outcome))
-        return EngineError{QStringLiteral("%1 did not finish loading within %2 s").arg(url.toString()).arg(bound.count() / 1000.0)};
-    if (auto failure = tracker_.failureOf(loaderId)) return EngineError{failure->errorText};
-    if (tracker_.isCrashed()) return EngineError{QStringLiteral("the page crashed while loading %1").arg(url.toString())};
+        return Error::engine(QStringLiteral("%1 did not finish loading within %2 s").arg(url.toString()).arg(bound.count() / 1000.0));
+    if (auto failure = tracker_.failureOf(loaderId)) return Error::engine(failure->errorText);
+    if (tracker_.isCrashed()) return Error::engine(QStringLiteral("the page crashed while loading %1").arg(url.toString()));
     return {};
 }
 
@@ -261,7 +282,7 @@ Result<ScriptValue> WebView::evaluateWebScript(const QString& script)
         result.exception = QString::fromStdString(exception.value("description", details->value("text", std::string())));
         return result;
     }
-    const Json& object = (*reply)["result"];
+    const Json object = reply->value("result", Json::object());
     if (object.value("type", std::string()) == "undefined") return result;
     result.kind = ScriptValue::Kind::Value;
     if (auto v = object.find("value"); v != object.end()) result.value = *v;
@@ -283,17 +304,76 @@ Status WebView::installConsoleLog()
     return loadJSLibraries({QStringLiteral("console_log")});
 }
 
+Result<Json> WebView::callPageFunction(const PageFunction& function)
+{
+    return callPageFunction(function, session_->defaultTimeout());
+}
+
+Result<Json> WebView::callPageFunction(const PageFunction& function, std::chrono::milliseconds bound)
+{
+    std::lock_guard pageLock(pageMutex_);
+    auto reply = session_->call("Runtime.evaluate", {{"expression", expressionFor(function)}, {"returnByValue", true}, {"awaitPromise", true}}, bound);
+    if (!reply) return reply.error();
+    if (const auto details = reply->find("exceptionDetails"); details != reply->end()) {
+        const Json exception = details->value("exception", Json::object());
+        const std::string text = exception.value("description", details->value("text", std::string()));
+        return Error::engine(QStringLiteral("The page's script failed: %1").arg(QString::fromStdString(text)));
+    }
+    const Json result = reply->value("result", Json::object());
+    if (const auto value = result.find("value"); value != result.end()) return *value;
+    return Json();
+}
+
+bool WebView::hasDocument()
+{
+    auto state = evaluateWebScript(QStringLiteral("document.readyState"));
+    return state && state->isValue() && state->toString() != QLatin1String("loading");
+}
+
+// --- Settling -------------------------------------------------------------
+
+void WebView::settle(std::chrono::milliseconds bound)
+{
+    // Best effort: a page that does not settle in time is captured as it is.
+    auto settled = callPageFunction({engineObjectName(), QStringLiteral("settle")}, bound);
+    if (!settled) qInfo("page not settled: %s", qPrintable(settled.message()));
+}
+
+// --- Fonts ----------------------------------------------------------------
+
+QString WebView::platformFontName(const PageFunction& element)
+{
+    std::lock_guard pageLock(pageMutex_);
+    auto found = session_->call("Runtime.evaluate", {{"expression", expressionFor(element)}});
+    if (!found) return {};
+    const std::string objectId = found->value("result", Json::object()).value("objectId", std::string());
+    if (objectId.empty()) return {};
+    if (!fontsEnabled_) {
+        if (!session_->call("DOM.enable") || !session_->call("CSS.enable")) return {};
+        fontsEnabled_ = true;
+    }
+    if (!session_->call("DOM.getDocument", {{"depth", 0}})) return {};
+    auto node = session_->call("DOM.requestNode", {{"objectId", objectId}});
+    if (auto released = session_->call("Runtime.releaseObject", {{"objectId", objectId}}); !released)
+        qInfo("element not released: %s", qPrintable(released.message()));
+    if (!node) return {};
+    auto fonts = session_->call("CSS.getPlatformFontsForNode", {{"nodeId", node->value("nodeId", 0)}});
+    if (!fonts) return {};
+    const Json list = fonts->value("fonts", Json::array());
+    if (list.empty()) return {};
+    // The font that drew the most glyphs is the element's own font.
+    const Json* best = &list.front();
+    for (const Json& f : list)
+        if (f.value("glyphCount", 0) > best->value("glyphCount", 0)) best = &f;
+    const std::string ps = best->value("postScriptName", std::string());
+    return QString::fromStdString(!ps.empty() ? ps : best->value("familyName", std::string()));
+}
+
 // --- Viewport and rendering -----------------------------------------------
 
 Status WebView::setFrameSize(Size size)
 {
-    std::lock_guard pageLock(pageMutex_);
-    const int width = int(size.width), height = int(size.height);
-    auto r = session_->call("Emulation.setDeviceMetricsOverride",
-                            {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
-    if (!r) return r.error();
-    bounds_ = Size{double(width), double(height)};
-    return {};
+    return setDeviceMetrics(size, deviceScaleFactor_);
 }
 
 Size WebView::bounds() const
@@ -301,19 +381,41 @@ Size WebView::bounds() const
     return bounds_;
 }
 
+Status WebView::setDeviceScaleFactor(double ratio)
+{
+    return setDeviceMetrics(bounds_, ratio);
+}
+
+double WebView::deviceScaleFactor() const
+{
+    return deviceScaleFactor_;
+}
+
+Status WebView::setDeviceMetrics(Size size, double ratio)
+{
+    TS_REQUIRE(ratio > 0);
+    std::lock_guard pageLock(pageMutex_);
+    const Size whole{std::floor(size.width), std::floor(size.height)};
+    auto r = session_->call("Emulation.setDeviceMetricsOverride",
+                            {{"width", int(whole.width)}, {"height", int(whole.height)}, {"deviceScaleFactor", ratio}, {"mobile", false}});
+    if (!r) return r.error();
+    bounds_ = whole;
+    deviceScaleFactor_ = ratio;
+    return {};
+}
+
 Result<Size> WebView::documentSize()
 {
     auto metrics = session_->call("Page.getLayoutMetrics");
     if (!metrics) return metrics.error();
-    const Json& content = (*metrics)["cssContentSize"];
+    const Json content = metrics->value("cssContentSize", Json::object());
     return Size{std::max(bounds_.width, content.value("width", 0.0)), std::max(bounds_.height, content.value("height", 0.0))};
 }
 
 Status WebView::disableScrollbars()
 {
-    auto r = evaluateWebScript(QStringLiteral("window.%1.disableScrollbars(document)").arg(engineObjectName()));
-    if (!r) return r.error();
-    if (r->isException()) return EngineError{QStringLiteral("scroll bars could not be removed: %1").arg(r->exception)};
+    auto r = callPageFunction({engineObjectName(), QStringLiteral("disableScrollbars")});
+    if (!r) return Error::engine(QStringLiteral("scroll bars could not be removed: %1").arg(r.message()));
     return {};
 }
 
@@ -348,9 +450,9 @@ Result<BitmapPtr> WebView::captureTile(const Rect& rect, double scale, bool beyo
                                                            {"optimizeForSpeed", true}});
     if (!reply) return reply.error();
     const auto data = reply->find("data");
-    if (data == reply->end() || !data->is_string()) return EngineError{QStringLiteral("Page.captureScreenshot gave no image")};
+    if (data == reply->end() || !data->is_string()) return Error::engine(QStringLiteral("Page.captureScreenshot gave no image"));
     const auto png = decodeBase64(data->get_ref<const std::string&>());
-    if (!png) return EngineError{QStringLiteral("Page.captureScreenshot gave an image that is not base64")};
+    if (!png) return Error::engine(QStringLiteral("Page.captureScreenshot gave an image that is not base64"));
     return PngCodec::decode(png->data(), png->size());
 }
 
@@ -363,12 +465,11 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
     if (Status s = setBackground(withBackground); !s) return s.error();
     if (Status s = disableScrollingForFrame(); !s) return s.error();
 
-    auto begin = evaluateWebScript(QStringLiteral("window.%1.beginRender(%2, %3, %4, %5)")
-                                       .arg(engineObjectName())
-                                       .arg(rect.x).arg(rect.y).arg(rect.width).arg(rect.height));
-    if (!begin) return begin.error();
-    // A page without the guard (an error page) is rendered beyond its viewport unguarded.
-    const bool beyond = !begin->isValue() || begin->value != false;
+    // A page without the guard (an error page) is rendered beyond its
+    // viewport unguarded.
+    auto begin = callPageFunction({engineObjectName(), QStringLiteral("beginRender"), Json::array({rect.x, rect.y, rect.width, rect.height})});
+    const bool guarded = begin.ok() && begin->is_boolean();
+    const bool beyond = !guarded || begin->get<bool>();
 
     const double tileHeight = std::max(1.0, std::floor(kMaxTileDevicePixels / scale));
     Result<BitmapPtr> outcome = image;
@@ -381,8 +482,9 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
         }
         image->drawCopy(**part, Point{0, std::round(top * scale)});
     }
-    if (beyond && begin->isValue())
-        session_->sendAsync("Runtime.evaluate", {{"expression", QStringLiteral("window.%1.endRender()").arg(engineObjectName()).toStdString()}},
-                            [](Result<Json>) {});
+    if (beyond && guarded) {
+        auto ended = callPageFunction({engineObjectName(), QStringLiteral("endRender")});
+        if (!ended && outcome) return ended.error();
+    }
     return outcome;
 }

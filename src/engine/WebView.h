@@ -5,7 +5,7 @@
 #include "model/Geometry.h"
 #include "engine/LoadFailure.h"
 #include "engine/PageLoadTracker.h"
-#include "engine/Result.h"
+#include "model/Result.h"
 #include "engine/ScriptValue.h"
 
 #include <QObject>
@@ -19,6 +19,14 @@
 #include <mutex>
 
 class Browser;
+class LiveView;
+
+// A function of the page-side code to call: window[object][method](...arguments).
+struct PageFunction {
+    QString object;
+    QString method;
+    nlohmann::json arguments = nlohmann::json::array();
+};
 
 // One page of the browser: the system's web view. Loads a document into its
 // main frame, evaluates scripts in it, and renders rectangles of it into
@@ -59,14 +67,44 @@ public:
     // Replaces the page's console by the bridge to the application log
     // (ConsoleLog): log silent, info and error logged.
     Status installConsoleLog();
-    // Name of the page-side helper object (style operations, scroll bars,
-    // render guard): window[engineObjectName()].addStyle(element, css) etc.
+    // Calls a function of the page-side code with JSON arguments and gives
+    // its JSON result; a promise is awaited. A function that throws gives
+    // an error ("The page's script failed: ..."); `bound` limits the wait.
+    Result<nlohmann::json> callPageFunction(const PageFunction& function);
+    Result<nlohmann::json> callPageFunction(const PageFunction& function, std::chrono::milliseconds bound);
+    // The page-side helper object (style operations, scroll bars, render
+    // guard, settling): window[engineObjectName()].addStyle(element, css) etc.
+    // Every global the application puts into a page starts with globalPrefix().
     static QString engineObjectName();
+    static QString globalPrefix();
+    // Whether the main frame's document has been parsed (its load may still
+    // be waiting for resources).
+    bool hasDocument();
+
+    // --- Settling --------------------------------------------------------
+    // Gives a loaded page a bounded time to become what a visitor sees: web
+    // fonts and lazy images loaded, then a short spell without new requests.
+    // A page that never settles is left as it is when the bound is reached.
+    void settle(std::chrono::milliseconds bound = std::chrono::seconds(8));
+
+    // --- Fonts -----------------------------------------------------------
+    // The PostScript name (else the family) of the font that drew most of
+    // the glyphs of the element that `element` returns; empty when the
+    // engine cannot tell.
+    QString platformFontName(const PageFunction& element);
 
     // --- Viewport and rendering ------------------------------------------
-    // The layout viewport (window size) in CSS pixels.
+    // The layout viewport (window size) in CSS pixels; the device pixel
+    // ratio stays as it is.
     Status setFrameSize(Size size);
     Size bounds() const;
+    // The device pixel ratio the page sees (window.devicePixelRatio, srcset,
+    // resolution media queries); 1 unless set. The web view alone owns the
+    // page's device metrics: size and ratio are always sent together.
+    Status setDeviceScaleFactor(double ratio);
+    double deviceScaleFactor() const;
+    // Both at once.
+    Status setDeviceMetrics(Size size, double ratio);
     // The size of the whole document in CSS pixels (at least the viewport).
     Result<Size> documentSize();
     // Rewrites the overflow of every element whose computed overflow is
@@ -83,7 +121,7 @@ public:
 
     // The user agent the page sends: the browser's own and the application name.
     const QString& userAgent() const { return userAgent_; }
-    CdpSession& session() { return *session_; }
+    const std::string& targetId() const { return targetId_; }
 
 signals:
     void loadStarted();
@@ -96,7 +134,14 @@ signals:
     void crashed();
 
 private:
+    // The live view and the engine's own tests talk to the page directly.
+    friend class LiveView;
+    friend struct WebViewProtocol;
+
     WebView(Browser& browser, const std::string& targetId, const std::string& sessionId);
+
+    CdpSession& session() { return *session_; }
+    Browser& browser() { return browser_; }
 
     Status setUp();
     void handleEvent(const std::string& method, const Json& params);
@@ -137,6 +182,8 @@ private:
     // One page change or render at a time.
     std::recursive_mutex pageMutex_;
     Size bounds_{1024, 768};
+    double deviceScaleFactor_ = 1;
+    bool fontsEnabled_ = false;
     int background_ = -1; // unknown, 0 transparent, 1 the page's default
     bool scrollbarsHidden_ = false;
 };

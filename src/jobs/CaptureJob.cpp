@@ -34,42 +34,47 @@ Rect snapped(const Rect& r)
     return {x, y, std::ceil(r.right()) - x, std::ceil(r.bottom()) - y};
 }
 
-Error engineError(const EngineError& error)
-{
-    return Error(QStringLiteral("Engine"), 1, error.message);
-}
-
 } // namespace
 
-void CaptureJob::runForWebView(WebView& view, Size size, std::function<void()> onPsdAvailable)
+void CaptureJob::run(WebView& view, Size size, Completion completion, std::function<void()> ended)
 {
     view_ = &view;
     size_ = size;
+    scale_ = float(options_.scale);
+    completion_ = std::move(completion);
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
+    const std::weak_ptr<CaptureJob> weak = self;
+    onFail([weak] {
+        if (auto job = weak.lock())
+            job->complete(job->error() ? *job->error() : Error::tessary(Error::Cancelled, QStringLiteral("The capture was cancelled.")));
+    });
+    if (ended) onCleanup(std::move(ended));
 
     auto page = TSPage::create(view, size);
-    if (!page) return fail(engineError(page.error()));
+    if (!page) return fail((page.error()));
     page_ = *page;
     page_->setWidth(int32_t(float(page_->width()) * scale_));
     page_->setHeight(int32_t(float(page_->height()) * scale_));
     startWork(1.0);
 
     auto refusal = page_->errors();
-    if (!refusal) return fail(engineError(refusal.error()));
+    if (!refusal) return fail((refusal.error()));
     if (refusal->has_value()) return fail(Error::tessary(Error::PageRefusedCapture, **refusal));
-    if (Status built = page_->createLayers(); !built) return fail(engineError(built.error()));
+    if (Status built = page_->createLayers(); !built) return fail((built.error()));
 
     const LayerList layers = page_->allLayers();
     const int count = int(layers.size());
     stats_.elements = count;
     startWork(double(count + count / 50));
     worked(1.0);
-    if (oneAtATime_)
+    if (options_.oneAtATime)
         registerOneAtATime(layers);
     else
         registerBatches(layers);
     if (error()) return fail(*error());
-    onSuccess([self, onPsdAvailable, count] { self->finishCapture(onPsdAvailable, count); });
+    onSuccess([weak, count] {
+        if (auto job = weak.lock()) job->finishCapture(count);
+    });
     start();
 }
 
@@ -91,7 +96,7 @@ void CaptureJob::registerBatches(const LayerList& layers)
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
     const int count = int(layers.size());
     auto extents = timed(stats_.pageCallSeconds, [&] { return page_->measureAll(); });
-    if (!extents) return setError(engineError(extents.error()));
+    if (!extents) return setError((extents.error()));
     const Rect view{0, 0, size_.width, size_.height};
     std::vector<BatchCandidate> candidates;
     std::vector<Member> members;
@@ -138,11 +143,11 @@ void CaptureJob::captureBatch(const std::vector<Member>& members, int count)
     std::vector<int> elements;
     for (const Member& m : kept) elements.push_back(m.layer->element());
     if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->show(elements); }); !shown)
-        return setError(engineError(shown.error()));
+        return setError((shown.error()));
     std::vector<std::optional<TextFacts>> texts(kept.size());
-    if (createTextLayers_) {
+    if (options_.textLayers) {
         auto facts = timed(stats_.pageCallSeconds, [&] { return page_->textFacts(elements); });
-        if (!facts) return setError(engineError(facts.error()));
+        if (!facts) return setError((facts.error()));
         texts = *facts;
     }
 
@@ -154,7 +159,7 @@ void CaptureJob::captureBatch(const std::vector<Member>& members, int count)
     }
     for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea)) {
         auto image = render(band.area);
-        if (!image) return setError(engineError(image.error()));
+        if (!image) return setError((image.error()));
         for (int i : band.members) {
             const Rect& r = kept[i].rect;
             const Rect local{(r.x - band.area.x) * scale_, (r.y - band.area.y) * scale_, r.width * scale_, r.height * scale_};
@@ -173,14 +178,12 @@ void CaptureJob::addBitmap(const Member& member, BitmapPtr image, const std::opt
     bitmap->setPosition({member.rect.x * scale_, member.rect.y * scale_});
     LayerList& children = member.layer->mutableChildren();
     children.insert(children.begin(), bitmap);
-    if (text)
-        if (const auto info = typeToolInfoFor(*text, scale_)) bitmap->additionalLayerInformation().push_back(info->data());
+    if (text) bitmap->setEditableText(layerTextFor(*text, scale_));
     operation(Operation::create([bitmap] { bitmap->autocrop(); }));
 }
 
 // The page refused (or failed) to be prepared: the job still finishes, from
-// the main thread's event loop, so that the caller's handlers installed after
-// this call see the error.
+// the main thread's event loop, and hands the error to the completion.
 void CaptureJob::fail(const Error& error)
 {
     setError(error);
@@ -190,7 +193,7 @@ void CaptureJob::fail(const Error& error)
 
 bool CaptureJob::sizeLimitReached() const
 {
-    return page_ && page_->length() > sizeLimit_;
+    return page_ && page_->length() > options_.sizeLimit;
 }
 
 // The size is checked for the first ten elements and every twentieth after
@@ -212,18 +215,18 @@ void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int i
 {
     if (skippedForSize(index)) return;
     setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(index + 1).arg(count));
-    auto shown = timed(stats_.pageCallSeconds, [&] { return page_->showAndMeasure(*layer, createTextLayers_); });
-    if (!shown) return setError(engineError(shown.error()));
+    auto shown = timed(stats_.pageCallSeconds, [&] { return page_->showAndMeasure(*layer, options_.textLayers); });
+    if (!shown) return setError((shown.error()));
     const Rect rect = rectangleFor(*layer, shown->bounds);
     if (!rect.isEmpty()) {
         auto image = render(rect);
-        if (!image) return setError(engineError(image.error()));
+        if (!image) return setError((image.error()));
         addBitmap({layer, index, rect}, *image, shown->text);
     }
     worked(1.0);
 }
 
-void CaptureJob::finishCapture(const std::function<void()>& onPsdAvailable, int count)
+void CaptureJob::finishCapture(int count)
 {
     if (page_->children()->size() == 1) {
         const LayerPtr root = page_->children()->front();
@@ -231,10 +234,17 @@ void CaptureJob::finishCapture(const std::function<void()>& onPsdAvailable, int 
     }
     page_->pruneEmptyLayers();
     page_->replaceGroupsWithOnlyOneSubLayer();
-    page_->flattenGroupsDeeperThan(maxLayerDepth_);
+    page_->flattenGroupsDeeperThan(options_.maxLayerDepth);
     setMessage(QStringLiteral("Saving PSD"));
-    if (onPsdAvailable) onPsdAvailable();
+    complete(CaptureOutcome{page_, sizeLimitReached(), stats_});
     worked(double(count / 50));
+}
+
+void CaptureJob::complete(Result<CaptureOutcome> result)
+{
+    Completion completion = std::move(completion_);
+    completion_ = nullptr;
+    if (completion) completion(std::move(result));
 }
 
 void CaptureJob::startWork(double amount)

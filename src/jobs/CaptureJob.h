@@ -1,8 +1,10 @@
 #pragma once
 
-#include "jobs/ProgressHandler.h"
 #include "capture/TSPage.h"
+#include "jobs/CaptureOptions.h"
+#include "jobs/ProgressHandler.h"
 #include "jobs/ZNJob.h"
+#include "model/Result.h"
 
 #include <functional>
 #include <memory>
@@ -18,40 +20,38 @@ struct CaptureStats {
     double pageCallSeconds = 0;   // showing elements and reading the page
 };
 
+// What a layered capture gives: the finished layer tree, whether layers
+// were left out for the size limit, and where the time went.
+struct CaptureOutcome {
+    PagePtr page;
+    bool sizeLimitReached = false;
+    CaptureStats stats;
+};
+
 // Drives one capture from a loaded page to a finished layer tree: prepares
 // the page, builds its element layers in painting order, renders every
 // element alone on the main thread (one operation per element), crops the
-// bitmaps on the job's own queue, tidies the tree and calls the completion,
-// which writes the document.
+// bitmaps on the job's own queue, tidies the tree and hands it to the
+// completion.
 //
-// Use from the main thread: create with std::make_shared, set the options,
-// runForWebView(), then install fail and clean-up handlers (not a success
-// handler: the job installs its own).
+// Use from the main thread: create with std::make_shared, set the options
+// and the progress handler, then run(); the job installs its own handlers.
 class CaptureJob : public ZNJob {
 public:
-    static constexpr int64_t defaultSizeLimit = 300LL * 1024 * 1024;
+    using Completion = std::function<void(Result<CaptureOutcome>)>;
 
     PagePtr page() const { return page_; }
     void setProgressHandler(std::shared_ptr<ProgressHandler> handler) { progress_ = std::move(handler); }
-    int64_t sizeLimit() const { return sizeLimit_; }
-    void setSizeLimit(int64_t bytes) { sizeLimit_ = bytes; }
-    bool createTextLayers() const { return createTextLayers_; }
-    void setCreateTextLayers(bool on) { createTextLayers_ = on; }
-    int maxLayerDepth() const { return maxLayerDepth_; }
-    void setMaxLayerDepth(int depth) { maxLayerDepth_ = depth; }
-    float scale() const { return scale_; }
-    void setScale(float scale) { scale_ = scale; }
-    // Render each element with a screenshot of its own instead of many
-    // isolated elements per screenshot (slower; the layers are the same).
-    bool oneAtATime() const { return oneAtATime_; }
-    void setOneAtATime(bool on) { oneAtATime_ = on; }
+    const CaptureOptions& options() const { return options_; }
+    void setOptions(const CaptureOptions& options) { options_ = options; }
     const CaptureStats& stats() const { return stats_; }
 
     // Starts the capture of the page in `view`, which must have finished
     // loading; `size` is the area to capture in page pixels (the viewport,
-    // or the whole document). onPsdAvailable runs on a worker thread with
-    // the finished tree in page().
-    void runForWebView(WebView& view, Size size, std::function<void()> onPsdAvailable);
+    // or the whole document). `completion` runs exactly once on a worker
+    // thread, with the finished tree or the error that ended the capture;
+    // `ended` (optional) runs after it, once the job has let go of its work.
+    void run(WebView& view, Size size, Completion completion, std::function<void()> ended = {});
     // Whether the layers' pixel data is above the size limit.
     bool sizeLimitReached() const;
 
@@ -70,10 +70,11 @@ private:
     void registerBatches(const LayerList& layers);
     void captureBatch(const std::vector<Member>& members, int count);
     void addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text);
+    void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index, int count);
     Rect rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const;
     Result<BitmapPtr> render(const Rect& rect);
-    void finishCapture(const std::function<void()>& onPsdAvailable, int count);
+    void finishCapture(int count);
     void startWork(double amount);
     void worked(double amount);
     void setMessage(const QString& message);
@@ -82,11 +83,9 @@ private:
     std::shared_ptr<ProgressHandler> progress_;
     WebView* view_ = nullptr;
     Size size_;
-    int64_t sizeLimit_ = defaultSizeLimit;
-    bool createTextLayers_ = false;
-    int maxLayerDepth_ = 5;
+    CaptureOptions options_;
     float scale_ = 1.0f;
-    bool oneAtATime_ = false;
+    Completion completion_;
     CaptureStats stats_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/Error.h"
+#include "model/Error.h"
 #include "jobs/Operation.h"
 #include "jobs/OperationQueue.h"
 

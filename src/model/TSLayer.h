@@ -3,11 +3,13 @@
 #include "model/Bitmap.h"
 #include "model/Geometry.h"
 #include "model/LayerInfo.h"
+#include "model/LayerText.h"
 
 #include <QString>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TSLayer;
@@ -65,6 +67,11 @@ public:
     const std::vector<LayerInfoEntry>& additionalLayerInformation() const { return info_; }
     void setAdditionalLayerInformation(std::vector<LayerInfoEntry> info) { info_ = std::move(info); }
 
+    // Text an image editor can change, kept beside the pixels; a writer
+    // turns it into its format's text record.
+    const std::optional<LayerText>& editableText() const { return text_; }
+    void setEditableText(std::optional<LayerText> text) { text_ = std::move(text); }
+
     float opacity() const { return opacity_; }
     void setOpacity(float opacity) { opacity_ = opacity; }
 
@@ -80,5 +87,6 @@ private:
     BitmapPtr image_;
     Point position_;
     std::vector<LayerInfoEntry> info_;
+    std::optional<LayerText> text_;
     float opacity_ = 1.0f;
 };

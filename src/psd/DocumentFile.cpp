@@ -2,17 +2,32 @@
 
 #include <QSaveFile>
 
-std::optional<QString> DocumentFile::save(const QByteArray& bytes, const QString& path)
+namespace {
+
+Error notWritten(const QString& path, const QString& reason)
+{
+    return Error::tessary(Error::OutputFileNotCreated, QStringLiteral("cannot write %1: %2").arg(path, reason));
+}
+
+} // namespace
+
+Status DocumentFile::save(const QByteArray& bytes, const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Could not create \"%1\": %2").arg(path, file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) return notWritten(path, file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return QStringLiteral("Could not write \"%1\": %2").arg(path, reason);
+        return notWritten(path, reason);
     }
-    if (!file.commit())
-        return QStringLiteral("Could not save \"%1\": %2").arg(path, file.errorString());
-    return std::nullopt;
+    if (!file.commit()) return notWritten(path, file.errorString());
+    return {};
+}
+
+Status DocumentFile::checkWritable(const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return notWritten(path, file.errorString());
+    file.cancelWriting();
+    return {};
 }

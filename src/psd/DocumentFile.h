@@ -1,15 +1,20 @@
 #pragma once
 
+#include "model/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
-// Puts a finished document into a file: written under a temporary name next
-// to the target and renamed into place, so a failure never leaves a partial
-// file or destroys an existing one.
+// Puts a finished file into place: written under a temporary name next to
+// the target and renamed into place, so a failure never leaves a partial
+// file or destroys an existing one. Every front end writes its documents and
+// images through here.
 class DocumentFile {
 public:
-    // An error message saying what failed, or nothing on success.
-    [[nodiscard]] static std::optional<QString> save(const QByteArray& bytes, const QString& path);
+    // Errors are OutputFileNotCreated, their text naming the file and why
+    // ("cannot write /a/b.psd: No space left on device").
+    [[nodiscard]] static Status save(const QByteArray& bytes, const QString& path);
+    // Whether a file could be made at `path`, without making it: lets a long
+    // task fail before it starts.
+    [[nodiscard]] static Status checkWritable(const QString& path);
 };

@@ -6,6 +6,7 @@
 #include "psd/MacRoman.h"
 #include "psd/PsdAdditionalLayerInformation.h"
 #include "psd/PsdPlanes.h"
+#include "psd/TypeToolInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,22 +67,35 @@ void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, QByte
 
 } // namespace
 
-std::optional<QString> PsdFileFormat::write(TSImage& root, QByteArray& out)
+// Whether a layer leaves anything in the document: a leaf with pixels, or a
+// group with such a leaf somewhere below it. Layers without are not written.
+bool PsdFileFormat::isWritten(const TSLayer& layer)
 {
-    root.pruneEmptyLayers();
-    if (root.children()->empty())
-        root.addLayer(Bitmap::bitmapRGBAWithSize({double(root.width()), double(root.height())}), QString(), {0, 0});
+    if (!layer.isGroup()) return !layer.empty();
+    const LayerList& children = *layer.children();
+    return std::any_of(children.begin(), children.end(), [](const LayerPtr& child) { return isWritten(*child); });
+}
+
+Status PsdFileFormat::write(const TSImage& root, QByteArray& out)
+{
+    // A document without layers still gets one, blank, so readers that
+    // expect a layer section find one.
+    if (!isWritten(root)) {
+        TSImage blank({double(root.width()), double(root.height())});
+        blank.addLayer(Bitmap::bitmapRGBAWithSize({double(root.width()), double(root.height())}), QString(), {0, 0});
+        return write(blank, out);
+    }
 
     QByteArray records;
     int64_t imageSize = 0;
     const int64_t count = writeLayerGroupInfo(root, records, imageSize);
     const int64_t sectionSize = imageSize + records.size();
     if (count > maxLayerCount)
-        return QStringLiteral("The document has %1 layers and groups; a PSD file holds at most %2.")
-            .arg(count).arg(maxLayerCount);
+        return Error::tessary(Error::DocumentTooLarge, QStringLiteral("The document has %1 layers and groups; a PSD file holds at most %2.")
+            .arg(count).arg(maxLayerCount));
     if (sectionSize + 10 > int64_t(std::numeric_limits<uint32_t>::max()))
-        return QStringLiteral("The document's layers need %1 bytes; a PSD file holds at most 4 GiB of layers.")
-            .arg(sectionSize);
+        return Error::tessary(Error::DocumentTooLarge, QStringLiteral("The document's layers need %1 bytes; a PSD file holds at most 4 GiB of layers.")
+            .arg(sectionSize));
 
     const BitmapPtr merged = root.compositedImage();
     out.reserve(out.size() + headerSize + sectionSize + 6 + merged->bytesPerPlane());
@@ -93,21 +107,20 @@ std::optional<QString> PsdFileFormat::write(TSImage& root, QByteArray& out)
     w.appendUInt32Big(0);                // global layer mask information length
     w.appendUInt16Big(rawCompression);   // merged image
     appendImage(merged.get(), out, 0, false);
-    return std::nullopt;
+    return {};
 }
 
-int64_t PsdFileFormat::writeLayerGroupInfo(TSLayerGroup& group, QByteArray& out, int64_t& imageSize)
+int64_t PsdFileFormat::writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize)
 {
     int64_t count = 0;
     for (const LayerPtr& child : *group.children()) {
         TS_REQUIRE(child);
+        if (!isWritten(*child)) continue;
         if (child->isGroup()) {
-            auto& sub = static_cast<TSLayerGroup&>(*child);
-            sub.setAdditionalLayerInformation({PsdAdditionalLayerInformation::startGroup()});
-            writeLayerInfo(sub, out);
+            const auto& sub = static_cast<const TSLayerGroup&>(*child);
+            writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup());
             const int64_t inner = writeLayerGroupInfo(sub, out, imageSize);
-            sub.setAdditionalLayerInformation({PsdAdditionalLayerInformation::endGroup()});
-            writeLayerInfo(sub, out);
+            writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup());
             imageSize += 2 * groupChannelDataSize;
             count += inner + 2;
         } else {
@@ -119,13 +132,14 @@ int64_t PsdFileFormat::writeLayerGroupInfo(TSLayerGroup& group, QByteArray& out,
     return count;
 }
 
-void PsdFileFormat::writeLayerInfo(TSLayer& layer, QByteArray& out)
+void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock)
 {
-    if (layer.name().size() > maxNameLength) layer.setName(layer.name().left(maxNameLength));
-
-    const QByteArray name = nameField(layer.name());
-    QByteArray blocks = PsdAdditionalLayerInformation::unicodeName(layer.name());
+    const QString layerName = layer.name().left(maxNameLength);
+    const QByteArray name = nameField(layerName);
+    QByteArray blocks = PsdAdditionalLayerInformation::unicodeName(layerName);
     for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) blocks.append(layerInfoBytes(entry));
+    if (layer.isGroup()) blocks.append(sectionBlock);
+    else if (layer.editableText()) blocks.append(TypeToolInfo(*layer.editableText()).data());
 
     const BitmapPtr bitmap = layer.isGroup() ? nullptr : layer.image();
     const Rect rect = bitmap ? layer.contentRect() : Rect{};
@@ -168,6 +182,7 @@ void PsdFileFormat::writeImageData(const TSLayerGroup& group, QByteArray& out)
 {
     for (const LayerPtr& child : *group.children()) {
         TS_REQUIRE(child);
+        if (!isWritten(*child)) continue;
         if (child->isGroup()) {
             out.append(groupChannelDataSize, '\0'); // the divider record's empty channels
             writeImageData(static_cast<const TSLayerGroup&>(*child), out);

@@ -89,10 +89,10 @@ QByteArray TypeToolInfo::textData() const
     w.appendDouble(0.0);       // xy
     w.appendDouble(0.0);       // yx
     w.appendDouble(1.0);       // yy
-    w.appendDouble(bounds_.x); // tx
-    w.appendDouble(bounds_.y); // ty
+    w.appendDouble(bounds().x); // tx
+    w.appendDouble(bounds().y); // ty
     w.appendUInt16Big(textVersion);
-    appendTextDescriptor(w, text_, textRawData());
+    appendTextDescriptor(w, text(), textRawData());
     appendWarpDescriptor(w);
     return payload;
 }

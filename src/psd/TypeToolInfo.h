@@ -1,44 +1,19 @@
 #pragma once
 
-#include "model/Geometry.h"
+#include "model/LayerText.h"
 #include "model/LayerInfo.h"
 
 #include <QByteArray>
 #include <QString>
 
-// Text colour as device RGB with alpha, each component from 0 to 1.
-struct TextColor {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    double alpha = 1;
-    friend bool operator==(const TextColor&, const TextColor&) = default;
-};
-
 // The record of one editable text layer and its "TySh" block (type tool
 // object setting), which turns a bitmap layer into a text layer in an image
-// editor. A zero-size bounds means point text anchored at the baseline's left
-// end; a non-zero size means box text anchored at the box's top-left corner.
-// Every call builds its bytes afresh from the current values.
-class TypeToolInfo : public LayerInfoSource {
+// editor: a layer's text (LayerText) in the format's terms. Every call builds
+// its bytes afresh from the current values.
+class TypeToolInfo : public LayerText, public LayerInfoSource {
 public:
-    QString text() const { return text_; }
-    void setText(const QString& text) { text_ = text; }
-    Rect bounds() const { return bounds_; }
-    void setBounds(const Rect& bounds) { bounds_ = bounds; }
-    TextColor color() const { return color_; }
-    void setColor(const TextColor& color) { color_ = color; }
-    QString fontName() const { return fontName_; }
-    void setFontName(const QString& fontName) { fontName_ = fontName; }
-    float fontSize() const { return fontSize_; }
-    void setFontSize(float fontSize) { fontSize_ = fontSize; }
-    float lineHeight() const { return lineHeight_; }
-    void setLineHeight(float lineHeight) { lineHeight_ = lineHeight; }
-
-    // The origin of bounds.
-    Point position() const { return bounds_.origin(); }
-    // Point text at that anchor: bounds becomes zero-sized.
-    void setPosition(Point position) { bounds_ = {position.x, position.y, 0, 0}; }
+    TypeToolInfo() = default;
+    explicit TypeToolInfo(const LayerText& text) : LayerText(text) {}
 
     // The text engine data document.
     QByteArray textRawData() const;
@@ -47,12 +22,4 @@ public:
     // The whole block: "8BIM", "TySh", u32 length, payload (an odd payload
     // gets one zero byte, counted in the length).
     QByteArray data() const override;
-
-private:
-    QString text_;
-    Rect bounds_;
-    TextColor color_;
-    QString fontName_ = QStringLiteral("Helvetica");
-    float fontSize_ = 12.0f;
-    float lineHeight_ = 14.0f;
 };

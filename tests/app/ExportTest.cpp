@@ -1,3 +1,4 @@
+#include "app/ExportController.h"
 #include "app/ExportFormat.h"
 #include "app/ExportPanel.h"
 #include "app/FileButton.h"
@@ -9,6 +10,7 @@
 #include "app/URLDropSupportTextField.h"
 #include "engine/WebView.h"
 #include "app/WindowCompositing.h"
+#include "ProcessRun.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -41,18 +43,10 @@ namespace {
 
 constexpr int kExportTimeout = 120000;
 
-struct ScriptRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ScriptRun python(const QString& script, const QStringList& arguments)
+ProcessRun python(const QString& script, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(TESSARY_READERS_DIR "/") + script} + arguments);
-    process.waitForFinished(120000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return runProcess(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(TESSARY_READERS_DIR "/") + script} + arguments,
+                      std::chrono::minutes(2));
 }
 
 // The share of pixels whose red, green and blue all lie within 2 levels,
@@ -116,9 +110,9 @@ protected:
     // in a new page (without the mark) at the same address.
     void expectPageLoadedAfresh()
     {
-        EXPECT_EQ(delegate->progress(), nullptr);
-        EXPECT_EQ(delegate->job(), nullptr);
-        EXPECT_TRUE(delegate->targetUrl().isEmpty());
+        EXPECT_EQ(delegate->exports()->progress(), nullptr);
+        EXPECT_EQ(delegate->exports()->job(), nullptr);
+        EXPECT_TRUE(delegate->exports()->targetUrl().isEmpty());
         ASSERT_TRUE(waitForTitle(QStringLiteral("Export Fixture")));
         auto mark = delegate->webView()->evaluateWebScript(QStringLiteral("typeof window.__exportMark"));
         ASSERT_TRUE(mark);
@@ -143,14 +137,15 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
 {
     EXPECT_EQ(interface.psdButton()->filename(), QStringLiteral("Export Fixture.psd"));
     EXPECT_EQ(interface.pngButton()->filename(), QStringLiteral("Export Fixture.png"));
-    EXPECT_TRUE(delegate->screenshotAction()->isEnabled());
-    const QImage reference = shownPage();
+    EXPECT_TRUE(delegate->exports()->screenshotAction()->isEnabled());
+    const QImage reference = settledPage();
+    ASSERT_FALSE(reference.isNull());
     const QString referencePath = testOutput(QStringLiteral("export-reference.png"));
     ASSERT_TRUE(reference.save(referencePath));
     markPage();
 
-    delegate->export_();
-    ExportPanel* panel = delegate->savePanel();
+    delegate->exports()->export_();
+    ExportPanel* panel = delegate->exports()->savePanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->typedName(), QStringLiteral("Export Fixture.psd"));
@@ -162,17 +157,17 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     panel->textLayersCheckBox()->setChecked(true);
     QTest::qWait(100);
     saveScreen(QStringLiteral("export-dialog.png"));
-    QSignalSpy ended(delegate.get(), &TessaryAppDelegate::exportEnded);
+    QSignalSpy ended(delegate->exports(), &ExportController::exportEnded);
     panel->accept();
 
     // The sheet is up while the page is captured.
-    ASSERT_NE(delegate->progress(), nullptr);
-    EXPECT_EQ(delegate->targetUrl(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Layered.psd"))));
-    EXPECT_TRUE(delegate->progress()->window()->isVisible());
-    EXPECT_EQ(delegate->progress()->window()->parentWidget(), interface.window());
+    ASSERT_NE(delegate->exports()->progress(), nullptr);
+    EXPECT_EQ(delegate->exports()->targetUrl(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Layered.psd"))));
+    EXPECT_TRUE(delegate->exports()->progress()->window()->isVisible());
+    EXPECT_EQ(delegate->exports()->progress()->window()->parentWidget(), interface.window());
     bool capturing = false;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        ProgressWindow* progress = delegate->progress();
+        ProgressWindow* progress = delegate->exports()->progress();
         if (progress && !capturing && progress->message().startsWith(QStringLiteral("Capturing layer"))) {
             capturing = true;
             saveScreen(QStringLiteral("export-progress.png"));
@@ -185,7 +180,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     const QString psd = folder.filePath(QStringLiteral("Layered.psd"));
     ASSERT_TRUE(QFile::exists(psd));
     QFile::copy(psd, testOutput(QStringLiteral("export-layered.psd")));
-    const ScriptRun read = python(QStringLiteral("psd_tools_read.py"), {psd});
+    const ProcessRun read = python(QStringLiteral("psd_tools_read.py"), {psd});
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
     const QJsonObject document = QJsonDocument::fromJson(read.out).object();
     EXPECT_EQ(document.value(QStringLiteral("width")).toInt(), 800);
@@ -200,7 +195,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     EXPECT_GE(layers, 5) << read.out.toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Hello export"))) << "text layers: " << texts.join(" | ").toStdString();
 
-    const ScriptRun compare = python(QStringLiteral("psd_compare.py"), {psd, referencePath, testOutput(QStringLiteral("export-layered-diff.png"))});
+    const ProcessRun compare = python(QStringLiteral("psd_compare.py"), {psd, referencePath, testOutput(QStringLiteral("export-layered-diff.png"))});
     ASSERT_EQ(compare.exitCode, 0) << compare.err.toStdString();
     const double alike = QJsonDocument::fromJson(compare.out).object().value(QStringLiteral("within2")).toDouble();
     EXPECT_GE(alike, 0.995) << compare.out.toStdString();
@@ -210,7 +205,8 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
 
 TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
 {
-    const QImage reference = shownPage();
+    const QImage reference = settledPage();
+    ASSERT_FALSE(reference.isNull());
     markPage();
     // The handler returns once the file is there: a drop is completed with it.
     const QString png = folder.filePath(QStringLiteral("Export Fixture.png"));
@@ -223,7 +219,7 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     expectPageLoadedAfresh();
 
     markPage();
-    delegate->copyScreenshotToClipboard();
+    delegate->exports()->copyScreenshotToClipboard();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(data->hasFormat(QStringLiteral("image/png")));
@@ -247,7 +243,7 @@ TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)
     for (const char* name : {"page.png", "page.psd"}) {
         SCOPED_TRACE(name);
         const QString path = folder.filePath(QStringLiteral("missing folder/%1").arg(QLatin1String(name)));
-        delegate->createFile(QUrl::fromLocalFile(path));
+        delegate->exports()->createFile(QUrl::fromLocalFile(path));
         ASSERT_TRUE(QTest::qWaitFor([&] { return alert() != nullptr; }, 10000)) << "no alert";
         EXPECT_EQ(alert()->text(), QStringLiteral("\"%1\" could not be created.").arg(path));
         alert()->close();
@@ -286,7 +282,7 @@ TEST_F(EmptyPageTest, PageWithoutLayersGivesTheReportAlertAndNoFile)
     ASSERT_TRUE(waitForTitle(QStringLiteral("Nothing Here")));
     QTemporaryDir folder;
     const QString psd = folder.filePath(QStringLiteral("empty.psd"));
-    delegate->createFile(QUrl::fromLocalFile(psd));
+    delegate->exports()->createFile(QUrl::fromLocalFile(psd));
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QMessageBox* candidate : interface.window()->findChildren<QMessageBox*>())
@@ -302,7 +298,7 @@ TEST_F(EmptyPageTest, PageWithoutLayersGivesTheReportAlertAndNoFile)
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Report URL")}));
     box->close();
     EXPECT_FALSE(QFile::exists(psd));
-    EXPECT_EQ(delegate->progress(), nullptr);
+    EXPECT_EQ(delegate->exports()->progress(), nullptr);
 }
 
 class WelcomeTest : public WindowTest {
@@ -318,8 +314,8 @@ TEST_F(WelcomeTest, WelcomePageOffersNoExport)
     EXPECT_TRUE(interface.url()->text().isEmpty());
     EXPECT_FALSE(interface.psdButton()->isEnabled());
     EXPECT_FALSE(interface.pngButton()->isEnabled());
-    EXPECT_FALSE(delegate->screenshotAction()->isEnabled());
-    EXPECT_FALSE(delegate->exportAction()->isEnabled());
+    EXPECT_FALSE(delegate->exports()->screenshotAction()->isEnabled());
+    EXPECT_FALSE(delegate->exports()->exportAction()->isEnabled());
     EXPECT_EQ(interface.window()->focusWidget(), interface.url());
 }
 
@@ -359,10 +355,10 @@ TEST_F(SlowPageTest, ExportOfALoadingPageWaitsForTheLoad)
 
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("slow.png"));
-    QSignalSpy ended(delegate.get(), &TessaryAppDelegate::exportEnded);
-    delegate->startExport(QUrl::fromLocalFile(png));
-    ASSERT_NE(delegate->progress(), nullptr);
-    EXPECT_EQ(delegate->progress()->message(), QStringLiteral("Waiting for page to load..."));
+    QSignalSpy ended(delegate->exports(), &ExportController::exportEnded);
+    delegate->exports()->startExport(QUrl::fromLocalFile(png));
+    ASSERT_NE(delegate->exports()->progress(), nullptr);
+    EXPECT_EQ(delegate->exports()->progress()->message(), QStringLiteral("Waiting for page to load..."));
     QTest::qWait(500);
     EXPECT_FALSE(QFile::exists(png)) << "captured before the page had loaded";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, kExportTimeout));
@@ -376,11 +372,11 @@ TEST_F(SlowPageTest, ExportOfALoadingPageWaitsForTheLoad)
 TEST_F(SlowPageTest, PageThatNeverFinishesIsCapturedAfterTheWait)
 {
     ASSERT_FALSE(openSlowPage("100").isEmpty()) << "the slow page did not open";
-    delegate->setLoadWaitSeconds(2);
+    delegate->exports()->setLoadWaitSeconds(2);
 
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("stalled.png"));
-    delegate->createFile(QUrl::fromLocalFile(png));
+    delegate->exports()->createFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull()) << "nothing was captured";
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));

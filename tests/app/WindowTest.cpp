@@ -118,7 +118,7 @@ protected:
     // Pages of the browser other than ours.
     int otherPages()
     {
-        auto targets = windowTestBrowser().connection().call("Target.getTargets", Json::object(), "", std::chrono::seconds(10));
+        auto targets = sharedBrowser().connection().call("Target.getTargets", Json::object(), "", std::chrono::seconds(10));
         if (!targets) return -1;
         int count = 0;
         for (const Json& info : (*targets)["targetInfos"])

@@ -8,27 +8,6 @@
 #include <QApplication>
 #include <QTest>
 
-namespace {
-
-std::unique_ptr<Browser> gBrowser;
-
-class BrowserEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        auto browser = Browser::launch();
-        ASSERT_TRUE(browser) << browser.message().toStdString();
-        gBrowser = std::move(*browser);
-    }
-    void TearDown() override { gBrowser.reset(); }
-};
-
-} // namespace
-
-Browser& windowTestBrowser()
-{
-    return *gBrowser;
-}
 
 QString fixture(const char* name)
 {
@@ -47,8 +26,7 @@ QString testOutput(const QString& name)
 
 void WindowTest::SetUp()
 {
-    ASSERT_TRUE(gBrowser);
-    delegate = std::make_unique<TessaryAppDelegate>(interface, *gBrowser);
+    delegate = std::make_unique<TessaryAppDelegate>(interface, sharedBrowser());
     delegate->applicationWillFinishLaunching();
     ASSERT_NE(delegate->webView(), nullptr);
     if (page()) delegate->openFiles({fixture(page())});
@@ -77,6 +55,23 @@ QImage WindowTest::shownPage()
     return window.copy(view);
 }
 
+QImage WindowTest::settledPage()
+{
+    PageView* view = interface.pageView();
+    const auto frameFits = [view] {
+        const QImage frame = view->currentFrame();
+        return !frame.isNull() && frame.size() == (QSizeF(view->size()) * view->devicePixelRatioF()).toSize();
+    };
+    if (!QTest::qWaitFor(frameFits, 30000)) {
+        ADD_FAILURE() << "the view shows a frame of " << view->currentFrame().width() << "x" << view->currentFrame().height()
+                      << " in a view of " << view->width() << "x" << view->height();
+        return {};
+    }
+    // One more frame, so that what is painted is the frame that fits.
+    QTest::qWait(100);
+    return shownPage();
+}
+
 bool WindowTest::waitForPixel(QPoint p, QColor colour)
 {
     if (QTest::qWaitFor([&] { return near(shownPage().pixel(p), colour); }, 30000)) return true;
@@ -90,6 +85,5 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new BrowserEnvironment);
     return RUN_ALL_TESTS();
 }

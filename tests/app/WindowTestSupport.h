@@ -2,6 +2,7 @@
 
 #include "app/MainInterface.h"
 #include "app/TessaryAppDelegate.h"
+#include "SharedBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,6 @@
 #include <QString>
 
 #include <memory>
-
-class Browser;
-
-// The main window on a real display (Xvfb) with the real browser, shared by
-// every test of the window: one browser for the whole test program.
-Browser& windowTestBrowser();
 
 // A page of tests/fixtures/app.
 QString fixture(const char* name);
@@ -37,6 +32,9 @@ protected:
     bool waitForTitle(const QString& expected);
     // The window as it is on screen, cut to the page view.
     QImage shownPage();
+    // shownPage() once the view shows a frame made at its own size (a frame
+    // of an earlier size is drawn as it came); a null image when none comes.
+    QImage settledPage();
     bool waitForPixel(QPoint p, QColor colour);
 
     MainInterface interface;

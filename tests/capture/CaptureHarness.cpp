@@ -1,18 +1,17 @@
 #include "CaptureHarness.h"
 
-#include "capture/PageSettling.h"
+#include "ProcessRun.h"
+
 #include "engine/PngCodec.h"
-#include "psd/PsdFileFormat.h"
+#include "jobs/CapturePipeline.h"
+#include "psd/PsdExport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 
-#include <mutex>
 
 namespace {
 
@@ -34,30 +33,41 @@ QString baseName(const QString& fixture, const CaptureSettings& settings)
     return name;
 }
 
-std::unique_ptr<WebView> loadedPage(const QString& name, const CaptureSettings& settings)
+CaptureOptions optionsFor(const CaptureSettings& settings)
+{
+    CaptureOptions options;
+    options.viewport = Size{double(settings.width), double(settings.height)};
+    options.fullHeight = settings.fullHeight;
+    options.scale = settings.scale;
+    options.textLayers = settings.textLayers;
+    options.maxLayerDepth = settings.maxDepth;
+    options.oneAtATime = settings.oneAtATime;
+    options.loadTimeout = kLoadBound;
+    return options;
+}
+
+// A fresh page with the fixture loaded and prepared as every front end does.
+struct LoadedFixture {
+    std::unique_ptr<WebView> view;
+    std::unique_ptr<CapturePipeline> pipeline;
+};
+
+LoadedFixture loadedPage(const QString& name, const CaptureSettings& settings)
 {
     auto page = sharedBrowser().newPage();
     if (!page) {
         ADD_FAILURE() << "no page: " << page.message().toStdString();
-        return nullptr;
+        return {};
     }
-    std::unique_ptr<WebView> view = std::move(*page);
-    EXPECT_TRUE(view->setFrameSize({double(settings.width), double(settings.height)}).ok());
-    Status loaded = view->loadAndWait(QUrl::fromLocalFile(fixturePath(name)), kLoadBound);
-    if (!loaded) {
-        ADD_FAILURE() << "could not load " << name.toStdString() << ": " << loaded.message().toStdString();
-        return nullptr;
+    LoadedFixture loaded{std::move(*page), nullptr};
+    loaded.pipeline = std::make_unique<CapturePipeline>(*loaded.view, optionsFor(settings));
+    Status s = loaded.pipeline->load(QUrl::fromLocalFile(fixturePath(name)));
+    if (s) s = loaded.pipeline->prepare(true);
+    if (!s) {
+        ADD_FAILURE() << "could not load " << name.toStdString() << ": " << s.message().toStdString();
+        return {};
     }
-    waitForPageToSettle(*view);
-    return view;
-}
-
-Size captureSize(WebView& view, const CaptureSettings& settings)
-{
-    Size size{double(settings.width), double(settings.height)};
-    if (settings.fullHeight)
-        if (auto document = view.documentSize()) size.height = std::floor(document->height);
-    return size;
+    return loaded;
 }
 
 } // namespace
@@ -70,58 +80,39 @@ QString fixturePath(const QString& name)
 CaptureResult captureFixture(const QString& name, const CaptureSettings& settings)
 {
     CaptureResult result;
-    std::unique_ptr<WebView> view = loadedPage(name, settings);
-    if (!view) return result;
+    LoadedFixture loaded = loadedPage(name, settings);
+    if (!loaded.view) return result;
 
-    auto job = std::make_shared<CaptureJob>();
-    job->setScale(settings.scale);
-    job->setCreateTextLayers(settings.textLayers);
-    job->setMaxLayerDepth(settings.maxDepth);
-    job->setOneAtATime(settings.oneAtATime);
-    std::mutex lock;
-    QByteArray document;
-    bool written = false;
-    std::weak_ptr<CaptureJob> weak = job;
-    job->runForWebView(*view, captureSize(*view, settings), [&, weak] {
-        auto self = weak.lock();
-        std::lock_guard guard(lock);
-        result.page = self->page();
-        result.sizeLimitReached = self->sizeLimitReached();
-        if (self->page()->children()->empty()) return;
-        if (auto error = PsdFileFormat::write(*self->page(), document)) ADD_FAILURE() << error->toStdString();
-        written = true;
-    });
-    QEventLoop loop;
-    job->onFail([&, weak] {
-        std::lock_guard guard(lock);
-        result.error = weak.lock()->error();
-    });
-    job->onCleanup([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    loop.exec();
-    job.reset();
-    if (settings.afterCapture) settings.afterCapture(*view);
-
-    std::lock_guard guard(lock);
-    if (written) {
-        result.psdPath = outputPath(baseName(name, settings) + QStringLiteral(".psd"));
-        QFile file(result.psdPath);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(document);
+    auto outcome = loaded.pipeline->captureLayersAndWait();
+    if (settings.afterCapture) settings.afterCapture(*loaded.view);
+    if (!outcome) {
+        result.error = outcome.error();
+        return result;
     }
+    result.page = outcome->page;
+    result.sizeLimitReached = outcome->sizeLimitReached;
+    if (result.page->children()->empty()) return result;
+    result.psdPath = outputPath(baseName(name, settings) + QStringLiteral(".psd"));
+    const Status written = PsdExport::write(*result.page, result.psdPath);
+    if (!written && written.error().is(Error::NoLayers))
+        result.psdPath.clear();
+    else
+        EXPECT_TRUE(written.ok()) << written.message().toStdString();
     return result;
 }
 
 BitmapPtr referenceScreenshot(const QString& name, const CaptureSettings& settings)
 {
-    std::unique_ptr<WebView> view = loadedPage(name, settings);
-    if (!view) return nullptr;
-    view->evaluateWebScript(QStringLiteral(
+    LoadedFixture loaded = loadedPage(name, settings);
+    if (!loaded.view) return nullptr;
+    WebView& view = *loaded.view;
+    view.evaluateWebScript(QStringLiteral(
         "(() => { const s = document.createElement('style');"
         " s.textContent = '*, *::before, *::after { transition: none !important; }';"
         " document.documentElement.appendChild(s); document.getAnimations().forEach(a => a.pause()); })()"));
-    view->disableScrollbars();
-    const Size size = captureSize(*view, settings);
-    auto image = view->imageForRect({0, 0, size.width, size.height}, true, settings.scale);
+    view.disableScrollbars();
+    const Size size = loaded.pipeline->captureSize();
+    auto image = view.imageForRect({0, 0, size.width, size.height}, true, settings.scale);
     if (!image) {
         ADD_FAILURE() << image.message().toStdString();
         return nullptr;
@@ -142,13 +133,9 @@ QString savePng(const Bitmap& bitmap, const QString& fileName)
 
 QJsonObject runReader(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(300000);
-    const QByteArray out = process.readAllStandardOutput();
-    if (process.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(out).object();
+    const ProcessRun run = runProcess(program, arguments);
+    if (!run.succeeded()) ADD_FAILURE() << run.describe(program).toStdString();
+    return QJsonDocument::fromJson(run.out).object();
 }
 
 QJsonObject compareWithReference(const QString& psdPath, const QString& referencePng, const QString& diffPng)

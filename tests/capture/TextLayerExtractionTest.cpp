@@ -26,8 +26,8 @@ TEST(TextLayerExtraction, NothingWithoutTextOrLineBoxes)
 {
     TextFacts noText = facts(1);
     noText.text.clear();
-    EXPECT_FALSE(typeToolInfoFor(noText, 1));
-    EXPECT_FALSE(typeToolInfoFor(facts(0), 1));
+    EXPECT_FALSE(layerTextFor(noText, 1));
+    EXPECT_FALSE(layerTextFor(facts(0), 1));
 }
 
 TEST(TextLayerExtraction, SizeAndLeadingScale)
@@ -45,7 +45,7 @@ TEST(TextLayerExtraction, SizeAndLeadingScale)
         {"fractionalPixels", "18.5px", 1, 16, 18.5},
     };
     for (const auto& c : cases) {
-        const auto info = typeToolInfoFor(facts(1, c.lineHeight), c.scale);
+        const auto info = layerTextFor(facts(1, c.lineHeight), c.scale);
         ASSERT_TRUE(info) << c.name;
         EXPECT_FLOAT_EQ(info->fontSize(), c.fontSize) << c.name;
         EXPECT_FLOAT_EQ(info->lineHeight(), c.leading) << c.name;
@@ -59,7 +59,7 @@ TEST(TextLayerExtraction, OneLineIsPointTextOnTheFirstBaseline)
     const auto m = fontMetricsFor("LiberationSans", 16);
     ASSERT_TRUE(m);
     for (float scale : {1.0f, 2.0f}) {
-        const auto info = typeToolInfoFor(facts(1), scale);
+        const auto info = layerTextFor(facts(1), scale);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->bounds().width, 0);
         EXPECT_EQ(info->bounds().height, 0);
@@ -72,7 +72,7 @@ TEST(TextLayerExtraction, SeveralLinesAreBoxTextTopAtTheCapHeight)
 {
     const auto m = fontMetricsFor("LiberationSans", 16);
     ASSERT_TRUE(m);
-    const auto info = typeToolInfoFor(facts(3), 2);
+    const auto info = layerTextFor(facts(3), 2);
     ASSERT_TRUE(info);
     const Rect b = info->bounds();
     EXPECT_DOUBLE_EQ(b.width, 180);
@@ -85,11 +85,11 @@ TEST(TextLayerExtraction, UnknownFontKeepsTheEngineName)
 {
     TextFacts f = facts(1);
     f.postScriptName = "SomeWebFont-Bold";
-    const auto info = typeToolInfoFor(f, 1);
+    const auto info = layerTextFor(f, 1);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->fontName(), "SomeWebFont-Bold");
     f.postScriptName.clear();
-    EXPECT_EQ(typeToolInfoFor(f, 1)->fontName(), "Liberation Sans");
+    EXPECT_EQ(layerTextFor(f, 1)->fontName(), "Liberation Sans");
 }
 
 TEST(CssColor, Forms)

@@ -1,3 +1,5 @@
+#include "ProcessRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,11 +17,8 @@ struct Outcome {
 
 Outcome tessary(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(TESSARY_BINARY), arguments);
-    process.waitForFinished(240000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    const ProcessRun run = runProcess(QStringLiteral(TESSARY_BINARY), arguments, std::chrono::minutes(4));
+    return {run.exitCode, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
 }
 
 QString fixture(const QString& name)

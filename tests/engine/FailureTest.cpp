@@ -1,5 +1,6 @@
 #include "BrowserEnvironment.h"
 #include "engine/BrowserLocator.h"
+#include "engine/WebViewProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(Failure, CommandThatNeverAnswersTimesOutWithItsName)
 {
     auto view = newPage();
     ASSERT_TRUE(view);
-    auto r = view->session().call("Runtime.evaluate", {{"expression", "new Promise(() => {})"}, {"awaitPromise", true}}, 200ms);
+    auto r = WebViewProtocol::session(*view).call("Runtime.evaluate", {{"expression", "new Promise(() => {})"}, {"awaitPromise", true}}, 200ms);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message().toStdString(), "Runtime.evaluate timed out after 0.2 s");
     // The page still answers afterwards.
@@ -37,7 +38,7 @@ TEST(Failure, CrashedPageFailsEveryCallInsteadOfHanging)
     ASSERT_TRUE(view->loadAndWait(fixtureUrl("bands.html"), 20s).ok());
     std::atomic<bool> crashed{false};
     QObject::connect(view.get(), &WebView::crashed, [&] { crashed = true; });
-    auto crash = view->session().call("Page.crash", Json::object(), 20s);
+    auto crash = WebViewProtocol::session(*view).call("Page.crash", Json::object(), 20s);
     ASSERT_FALSE(crash.ok());
     EXPECT_EQ(crash.message().toStdString(), "Page.crash failed: the page crashed");
     EXPECT_TRUE(crashed);

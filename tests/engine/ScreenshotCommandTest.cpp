@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ProcessRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,10 +28,9 @@ struct Outcome {
 
 Outcome tessary(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(TESSARY_PROGRAM), QStringList{QStringLiteral("screenshot")} + arguments);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardError().toStdString()};
+    const ProcessRun run = runProcess(QStringLiteral(TESSARY_PROGRAM), QStringList{QStringLiteral("screenshot")} + arguments,
+                                      std::chrono::minutes(2));
+    return {run.exitCode, run.err.toStdString()};
 }
 
 BitmapPtr readPng(const QString& path)

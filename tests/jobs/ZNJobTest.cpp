@@ -1,4 +1,4 @@
-#include "jobs/Error.h"
+#include "model/Error.h"
 #include "jobs/OperationQueue.h"
 #include "Waiting.h"
 #include "jobs/ZNJob.h"

@@ -18,8 +18,8 @@ QByteArray contents(const QString& path)
 TEST(DocumentFile, ReplacesTheFileAsAWhole)
 {
     const QString path = keptPath(QStringLiteral("document-file"));
-    ASSERT_FALSE(DocumentFile::save("first version", path));
-    ASSERT_FALSE(DocumentFile::save("second", path));
+    ASSERT_TRUE(DocumentFile::save("first version", path).ok());
+    ASSERT_TRUE(DocumentFile::save("second", path).ok());
     EXPECT_EQ(contents(path), "second");
     const QStringList leftovers = QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + QStringLiteral(".*")});
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
@@ -30,9 +30,11 @@ TEST(DocumentFile, FailureIsAMessageNamingTheFile)
 {
     const QString path = keptPath(QStringLiteral("no-such-folder/x"));
     QDir(QFileInfo(path).absolutePath()).removeRecursively();
-    const std::optional<QString> error = DocumentFile::save("bytes", path);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains(path)) << error->toStdString();
+    const Status saved = DocumentFile::save("bytes", path);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().is(Error::OutputFileNotCreated));
+    EXPECT_TRUE(saved.message().contains(path)) << saved.message().toStdString();
+    EXPECT_FALSE(DocumentFile::checkWritable(path).ok());
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 

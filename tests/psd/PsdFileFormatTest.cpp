@@ -65,7 +65,6 @@ TEST(PsdFileFormat, GroupBecomesDividerBelowAndFolderAbove)
     TSImage root({4, 4});
     GroupPtr group = root.addGroup(QStringLiteral("G"));
     group->setOpacity(0.5f);
-    group->setAdditionalLayerInformation({QByteArray("stale")});
     group->addLayer(solidBitmap(1, 1, {1, 2, 3, 255}), QStringLiteral("a"), {0, 0});
     group->addLayer(solidBitmap(2, 1, {4, 5, 6, 255}), QStringLiteral("b"), {1, 1});
 
@@ -87,8 +86,7 @@ TEST(PsdFileFormat, GroupBecomesDividerBelowAndFolderAbove)
     EXPECT_TRUE(sameBytes(psd.records[3].block("lsct"), hexBytes("00 00 00 02 38 42 49 4D 70 61 73 73")));
     EXPECT_EQ(psd.records[2].left, 1);
     EXPECT_EQ(psd.records[2].right, 3);
-    ASSERT_EQ(group->additionalLayerInformation().size(), 1u);
-    EXPECT_EQ(layerInfoBytes(group->additionalLayerInformation()[0]), PsdAdditionalLayerInformation::endGroup());
+    EXPECT_TRUE(group->additionalLayerInformation().empty()) << "the tree is only read";
 }
 
 struct NameCase {
@@ -118,7 +116,7 @@ TEST_P(PsdLayerNames, NameFieldCountsItsBytesAndUnicodeBlockKeepsTheName)
     EXPECT_TRUE(sameBytes(r.nameField.left(qsizetype(strlen(c.nameFieldStart) + 1) / 3), hexBytes(c.nameFieldStart)));
     EXPECT_EQ(r.nameField.size(), c.fieldSize);
     EXPECT_EQ(uint8_t(r.nameField[0]), r.name.size());
-    EXPECT_EQ(leaf->name(), c.nameAfterWriting);
+    EXPECT_EQ(leaf->name(), c.layerName) << "the tree is only read";
     EXPECT_EQ(r.unicodeName(), c.nameAfterWriting);
 }
 
@@ -275,13 +273,14 @@ TEST(PsdFileFormat, LayerCountBeyondTheFieldIsAnError)
         TSImage root({1, 1});
         for (int i = 0; i < leaves; ++i) root.addLayer(solidBitmap(1, 1, {0, 0, 0, 255}), QString(), {0, 0});
         QByteArray out("keep");
-        const std::optional<QString> error = PsdFileFormat::write(root, out);
+        const Status written = PsdFileFormat::write(root, out);
         if (leaves == 32767) {
-            EXPECT_FALSE(error);
+            EXPECT_TRUE(written.ok());
             EXPECT_EQ(u16At(out, 4 + 42), 0x8001);
         } else {
-            ASSERT_TRUE(error);
-            EXPECT_TRUE(error->contains(QStringLiteral("32768"))) << error->toStdString();
+            ASSERT_FALSE(written.ok());
+            EXPECT_TRUE(written.error().is(Error::DocumentTooLarge));
+            EXPECT_TRUE(written.message().contains(QStringLiteral("32768"))) << written.message().toStdString();
             EXPECT_EQ(out, "keep");
         }
     }

@@ -14,8 +14,9 @@
 
 namespace {
 
-// What every reader should find for one layer, taken from the tree after
-// writing (names cut, empty layers pruned).
+// What every reader should find for one layer, taken from the tree as the
+// writer puts it into the file (names cut, layers without pixels left out,
+// one blank layer in a document without any).
 struct ExpectedLayer {
     QString name;
     bool group = false;
@@ -29,8 +30,9 @@ std::vector<ExpectedLayer> expectedLayers(const TSLayerGroup& group)
 {
     std::vector<ExpectedLayer> layers;
     for (const LayerPtr& child : *group.children()) {
+        if (!PsdFileFormat::isWritten(*child)) continue;
         ExpectedLayer e;
-        e.name = child->name();
+        e.name = child->name().left(PsdFileFormat::maxNameLength);
         e.group = child->isGroup();
         e.opacity = int(child->opacity() * 255.0f);
         if (e.group) {
@@ -154,6 +156,12 @@ Written writeFixture(const ReaderFixture& fixture)
     Written w{fixture.build(), keptPath(QLatin1String("readers-") + QLatin1String(fixture.name)), {}};
     writeAndKeep(*w.root, QLatin1String("readers-") + QLatin1String(fixture.name));
     w.layers = expectedLayers(*w.root);
+    if (w.layers.empty()) {
+        ExpectedLayer blank;
+        blank.right = int(w.root->width());
+        blank.bottom = int(w.root->height());
+        w.layers.push_back(blank);
+    }
     return w;
 }
 

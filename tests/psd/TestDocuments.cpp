@@ -61,9 +61,9 @@ QString keptPath(const QString& name)
 QByteArray writeAndKeep(TSImage& root, const QString& name)
 {
     QByteArray bytes;
-    const std::optional<QString> writeError = PsdFileFormat::write(root, bytes);
-    EXPECT_FALSE(writeError) << writeError.value_or(QString()).toStdString();
-    const std::optional<QString> saveError = DocumentFile::save(bytes, keptPath(name));
-    EXPECT_FALSE(saveError) << saveError.value_or(QString()).toStdString();
+    const Status written = PsdFileFormat::write(root, bytes);
+    EXPECT_TRUE(written.ok()) << (written ? "" : written.message().toStdString());
+    const Status saved = DocumentFile::save(bytes, keptPath(name));
+    EXPECT_TRUE(saved.ok()) << (saved ? "" : saved.message().toStdString());
     return bytes;
 }

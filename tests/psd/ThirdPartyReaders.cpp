@@ -1,7 +1,8 @@
 #include "ThirdPartyReaders.h"
 
+#include "ProcessRun.h"
+
 #include <QJsonDocument>
-#include <QProcess>
 
 namespace {
 
@@ -14,23 +15,9 @@ struct ProcessOutput {
 
 ProcessOutput run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.setWorkingDirectory(QStringLiteral(TESSARY_READERS_DIR));
-    process.start(program, arguments);
-    if (!process.waitForStarted()) return {{}, program + QStringLiteral(" did not start: ") + process.errorString()};
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {{}, program + QStringLiteral(" timed out")};
-    }
-    const QByteArray out = process.readAllStandardOutput();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        return {out, QStringLiteral("%1 exited with %2: %3")
-                         .arg(program)
-                         .arg(process.exitCode())
-                         .arg(QString::fromUtf8(process.readAllStandardError().right(4000)))};
-    }
-    return {out, {}};
+    const ProcessRun run = runProcess(program, arguments, std::chrono::milliseconds(timeoutMs), QStringLiteral(TESSARY_READERS_DIR));
+    if (run.failure.isEmpty() && run.exitCode == 0) return {run.out, {}};
+    return {run.failure.isEmpty() ? run.out : QByteArray(), run.describe(program)};
 }
 
 ReaderResult jsonResult(const ProcessOutput& output)

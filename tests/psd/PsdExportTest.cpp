@@ -1,5 +1,5 @@
 #include "model/Bitmap.h"
-#include "app/PsdExport.h"
+#include "psd/PsdExport.h"
 #include "model/TSImage.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +38,10 @@ TEST(PsdExport, WritesTheDocumentOverAnExistingFile)
         old.write("old contents");
     }
     auto root = oneLayerDocument();
-    const PsdExport::Result result = PsdExport::write(*root, false, path);
-    EXPECT_EQ(result.outcome, PsdExport::Outcome::Written);
+    const Status result = PsdExport::write(*root, path);
+    EXPECT_TRUE(result.ok()) << result.message().toStdString();
     EXPECT_TRUE(contents(path).startsWith("8BPS"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("News.psd")}) << "no temporary file left";
-}
-
-TEST(PsdExport, SizeLimitStillWritesTheFile)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("Big.psd"));
-    auto root = oneLayerDocument();
-    EXPECT_EQ(PsdExport::write(*root, true, path).outcome, PsdExport::Outcome::WrittenIncomplete);
-    EXPECT_TRUE(contents(path).startsWith("8BPS"));
 }
 
 TEST(PsdExport, PageWithoutLayersWritesNothing)
@@ -58,7 +49,10 @@ TEST(PsdExport, PageWithoutLayersWritesNothing)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Empty.psd"));
     TSImage root(Size{10, 10});
-    EXPECT_EQ(PsdExport::write(root, false, path).outcome, PsdExport::Outcome::NoLayers);
+    const Status result = PsdExport::write(root, path);
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().is(Error::NoLayers));
+    EXPECT_EQ(result.message(), QStringLiteral("No layers were found on this page."));
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -67,9 +61,11 @@ TEST(PsdExport, UnwritablePlaceSaysWhichFile)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("no such folder/News.psd"));
     auto root = oneLayerDocument();
-    const PsdExport::Result result = PsdExport::write(*root, false, path);
-    EXPECT_EQ(result.outcome, PsdExport::Outcome::NotCreated);
-    EXPECT_EQ(result.error, QStringLiteral("\"%1\" could not be created.").arg(path));
+    const Status result = PsdExport::write(*root, path);
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().is(Error::OutputFileNotCreated));
+    EXPECT_TRUE(result.message().startsWith(QStringLiteral("cannot write %1: ").arg(path))) << result.message().toStdString();
+    EXPECT_EQ(PsdExport::notCreatedMessage(path), QStringLiteral("\"%1\" could not be created.").arg(path));
     EXPECT_FALSE(QFile::exists(path));
 }
 

@@ -1,4 +1,4 @@
-#include "jobs/Error.h"
+#include "model/Error.h"
 
 Error::Error(QString domain, int code, QString localizedDescription)
     : domain_(std::move(domain)), code_(code), localizedDescription_(std::move(localizedDescription))
@@ -8,6 +8,11 @@ Error::Error(QString domain, int code, QString localizedDescription)
 Error Error::tessary(TessaryCode code, QString localizedDescription)
 {
     return Error(TessaryDomain, code, std::move(localizedDescription));
+}
+
+Error Error::engine(QString localizedDescription)
+{
+    return Error(EngineDomain, 1, std::move(localizedDescription));
 }
 
 QString Error::debugDescription() const

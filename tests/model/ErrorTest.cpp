@@ -1,4 +1,4 @@
-#include "jobs/Error.h"
+#include "model/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,339 @@
+#include "app/ExportController.h"
+
+#include "app/ExportFormat.h"
+#include "app/ExportPanel.h"
+#include "app/FileButton.h"
+#include "app/MainInterface.h"
+#include "app/MainWindow.h"
+#include "app/PageView.h"
+#include "app/ProgressWindow.h"
+#include "app/SizeController.h"
+#include "app/TessaryAppDelegate.h"
+#include "engine/WebView.h"
+#include "jobs/CaptureJob.h"
+#include "jobs/CapturePipeline.h"
+#include "psd/DocumentFile.h"
+#include "psd/PsdExport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// The folder the save dialog opens in: the last one chosen, at first the
+// user's pictures.
+QString& exportFolder()
+{
+    static QString folder = [] {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        return QDir(pictures).exists() ? pictures : QDir::homePath();
+    }();
+    return folder;
+}
+
+// The progress sheet is shared with the capture job, whose worker thread may
+// let go of it last: it is then deleted on the main thread.
+std::shared_ptr<ProgressWindow> shareProgress(std::unique_ptr<ProgressWindow> sheet)
+{
+    return std::shared_ptr<ProgressWindow>(sheet.release(), [](ProgressWindow* progress) {
+        if (QThread::currentThread() == progress->thread())
+            delete progress;
+        else
+            progress->deleteLater();
+    });
+}
+
+} // namespace
+
+ExportController::ExportController(MainInterface& interface, TessaryAppDelegate& delegate)
+    : interface_(interface), delegate_(delegate)
+{
+    exportAction_ = new QAction(tr("&Export..."), this);
+    exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(exportAction_, &QAction::triggered, this, &ExportController::export_);
+    screenshotMenu_ = new QAction(tr("&Copy Screenshot"), this);
+    screenshotMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(screenshotMenu_, &QAction::triggered, this, &ExportController::copyScreenshotToClipboard);
+    interface_.insertExportAction(exportAction_);
+    interface_.insertExportAction(screenshotMenu_);
+    interface_.psdButton()->setHandler(this);
+    interface_.pngButton()->setHandler(this);
+    setExportEnabled(false);
+
+    loadWait_ = new QTimer(this);
+    loadWait_->setSingleShot(true);
+    connect(loadWait_, &QTimer::timeout, this, &ExportController::loadWaitExpired);
+}
+
+ExportController::~ExportController()
+{
+    if (fJob) fJob->cancel();
+    if (fProgress) fProgress->close();
+}
+
+void ExportController::setExportEnabled(bool enabled)
+{
+    interface_.psdButton()->setEnabled(enabled);
+    interface_.pngButton()->setEnabled(enabled);
+    exportAction_->setEnabled(enabled);
+    screenshotMenu_->setEnabled(enabled);
+}
+
+CaptureOptions ExportController::captureOptions() const
+{
+    const PageView* view = interface_.pageView();
+    const SizeController* sizes = interface_.sizeController();
+    CaptureOptions options;
+    options.viewport = Size{double(std::max(view->width(), 1)), double(std::max(view->height(), 1))};
+    options.fullHeight = sizes->useContentHeight();
+    options.scale = sizes->scale();
+    options.textLayers = createTextLayers_;
+    options.maxLayerDepth = ExportFormat::maxLayerDepth(maximizeCompatibility_);
+    return options;
+}
+
+// --- Save dialog ------------------------------------------------------------------
+
+ExportPanel* ExportController::savePanel() const
+{
+    return savePanel_.data();
+}
+
+void ExportController::export_()
+{
+    if (savePanel_ || fProgress) return;
+    auto* panel = new ExportPanel(interface_.window(), exportFolder(), delegate_.proposedFileName());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    savePanel_ = panel;
+    connect(panel, &QDialog::finished, this, [this, panel](int result) {
+        if (result != QDialog::Accepted) return;
+        const int index = panel->formatIndex();
+        const QUrl file = ExportFormat::fileURLForFormat(panel->fileURL(), index);
+        if (file.isEmpty()) return;
+        maximizeCompatibility_ = ExportFormat::maximizeCompatibility(index);
+        createTextLayers_ = panel->textLayers();
+        exportFolder() = panel->directory().absolutePath();
+        panel->hide();
+        qInfo("Save as %s", qPrintable(file.toString()));
+        startExport(file);
+    });
+    panel->open();
+}
+
+// --- Export -----------------------------------------------------------------------
+
+void ExportController::createFile(const QUrl& fileUrl)
+{
+    // A drop is completed with the file: wait here until it is written.
+    QEventLoop loop;
+    connect(this, &ExportController::exportEnded, &loop, &QEventLoop::quit);
+    if (startExport(fileUrl)) loop.exec();
+}
+
+bool ExportController::startExport(const QUrl& fileUrl)
+{
+    WebView* view = delegate_.webView();
+    if (fProgress || !view) return false;
+    fProgress = shareProgress(ProgressWindow::blockWindow(interface_.window(), tr("Capturing page")));
+    fTargetUrl = fileUrl;
+    if (!view->isLoading()) {
+        capture();
+        return true;
+    }
+    fProgress->setMessage(tr("Waiting for page to load..."));
+    waitingForLoad_ = true;
+    loadWait_->start(loadWaitSeconds_ * 1000);
+    return true;
+}
+
+void ExportController::pageFinishedLoading()
+{
+    // An export that waited for the load starts now (once: a page that loads
+    // again while it is captured does not start a second capture).
+    WebView* view = delegate_.webView();
+    if (waitingForLoad_ && !fTargetUrl.isEmpty() && view && !view->isLoading()) capture();
+}
+
+void ExportController::pageFailedToLoad()
+{
+    if (waitingForLoad_) endExportWithoutReset();
+}
+
+void ExportController::loadWaitExpired()
+{
+    WebView* view = delegate_.webView();
+    if (!waitingForLoad_ || !view) return;
+    // A page that keeps loading (a stalled script or font host) is captured
+    // as far as it has come, once its document is there.
+    if (CapturePipeline::canCaptureWhileLoading(*view)) {
+        qWarning("the page did not finish loading in %d s; capturing what has loaded", loadWaitSeconds_);
+        capture();
+        return;
+    }
+    endExportWithoutReset();
+    showError(tr("The page did not load within %1 seconds.").arg(loadWaitSeconds_));
+}
+
+void ExportController::endExportWithoutReset()
+{
+    waitingForLoad_ = false;
+    loadWait_->stop();
+    fTargetUrl.clear();
+    if (fProgress) fProgress->close();
+    fProgress.reset();
+    emit exportEnded();
+}
+
+void ExportController::capture()
+{
+    const bool afterLoad = waitingForLoad_;
+    waitingForLoad_ = false;
+    loadWait_->stop();
+    delegate_.clearErrorWindows();
+    if (fTargetUrl.isEmpty()) return;
+    if (!delegate_.webView()) {
+        endExportWithoutReset();
+        return;
+    }
+    // The view keeps its last frame while the page is laid out at the
+    // viewport's size and captured.
+    interface_.pageView()->setCaptureInProgress(true);
+    QTimer::singleShot(250, this, [this, afterLoad] {
+        WebView* view = delegate_.webView();
+        if (!view || fTargetUrl.isEmpty()) return;
+        pipeline_ = std::make_unique<CapturePipeline>(*view, captureOptions());
+        if (Status prepared = pipeline_->prepare(afterLoad); !prepared) {
+            showError(tr("The page could not be captured: %1").arg(prepared.message()));
+            reset();
+            return;
+        }
+        if (ExportFormat::isPngFile(fTargetUrl)) {
+            capturePng();
+            reset();
+            return;
+        }
+        fJob = pipeline_->captureLayers(fProgress,
+            [this](Result<CaptureOutcome> outcome) { writePsd(outcome); },
+            [this] { QMetaObject::invokeMethod(this, &ExportController::reset, Qt::QueuedConnection); });
+    });
+}
+
+void ExportController::writePsd(const Result<CaptureOutcome>& outcome)
+{
+    // The target stays as it is until reset() runs after the job's clean-up.
+    if (!outcome) {
+        QMetaObject::invokeMethod(this, [this, message = outcome.message()] { showError(message); }, Qt::QueuedConnection);
+        return;
+    }
+    const QString path = fTargetUrl.toLocalFile();
+    const Status written = PsdExport::write(*outcome->page, path);
+    const QString support = TessaryAppDelegate::supportAddress();
+    if (!written && written.error().is(Error::NoLayers)) {
+        QMetaObject::invokeMethod(this, [this, support, message = written.message()] {
+            showReportAlert(message,
+                            tr("This could be a bug in Tessary - please report the URL to %1 so that the issue can be analyzed and fixed.").arg(support));
+        }, Qt::QueuedConnection);
+        return;
+    }
+    if (!written) {
+        qWarning("%s", qPrintable(written.message()));
+        const QString message = written.error().is(Error::OutputFileNotCreated) ? PsdExport::notCreatedMessage(path) : written.message();
+        QMetaObject::invokeMethod(this, [this, message] { showError(message); }, Qt::QueuedConnection);
+        return;
+    }
+    if (outcome->sizeLimitReached) {
+        QMetaObject::invokeMethod(this, [this, support] {
+            showReportAlert(tr("This page could not be fully captured with layers."),
+                            tr("This can be caused by sneaky web page code or could be a bug in Tessary - please report the URL to %1 so that the issue can be analyzed and fixed.").arg(support));
+        }, Qt::QueuedConnection);
+    }
+}
+
+// --- PNG and clipboard --------------------------------------------------------------
+
+Result<QByteArray> ExportController::capturePngData()
+{
+    WebView* view = delegate_.webView();
+    if (!view) return Error::engine(tr("There is no page to capture."));
+    interface_.pageView()->setCaptureInProgress(true);
+    if (!pipeline_) {
+        pipeline_ = std::make_unique<CapturePipeline>(*view, captureOptions());
+        if (Status prepared = pipeline_->prepare(false); !prepared) return prepared.error();
+    }
+    return pipeline_->renderPng();
+}
+
+void ExportController::capturePng()
+{
+    const QString path = fTargetUrl.toLocalFile();
+    auto png = capturePngData();
+    if (!png) {
+        showError(tr("The page could not be captured: %1").arg(png.message()));
+        return;
+    }
+    if (Status saved = DocumentFile::save(*png, path); !saved) {
+        qWarning("%s", qPrintable(saved.message()));
+        showError(PsdExport::notCreatedMessage(path));
+    }
+}
+
+void ExportController::copyScreenshotToClipboard()
+{
+    if (fProgress || !delegate_.webView()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto png = capturePngData();
+    QApplication::restoreOverrideCursor();
+    if (png) {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), *png);
+        QGuiApplication::clipboard()->setMimeData(data);
+    } else {
+        showError(tr("The page could not be captured: %1").arg(png.message()));
+    }
+    reset();
+}
+
+// --- Alerts and the end of an export ------------------------------------------------
+
+void ExportController::showError(const QString& message)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Tessary"), message, QMessageBox::Ok, interface_.window());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+}
+
+void ExportController::showReportAlert(const QString& message, const QString& informativeText)
+{
+    auto* alert = new QMessageBox(QMessageBox::Information, tr("Tessary"), message, QMessageBox::Ok, interface_.window());
+    alert->setInformativeText(informativeText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    QPushButton* report = alert->addButton(tr("Report URL"), QMessageBox::ActionRole);
+    alert->setDefaultButton(QMessageBox::Ok);
+    connect(report, &QPushButton::clicked, &delegate_, &TessaryAppDelegate::sendFeedback);
+    alert->open();
+}
+
+void ExportController::reset()
+{
+    delegate_.clearErrorWindows();
+    fJob.reset();
+    pipeline_.reset();
+    delegate_.reloadInFreshView();
+    interface_.pageView()->setCaptureInProgress(false);
+    fTargetUrl.clear();
+    if (fProgress) fProgress->close();
+    fProgress.reset();
+    emit exportEnded();
+}

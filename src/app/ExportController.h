@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/CreateFileHandler.h"
+#include "jobs/CaptureOptions.h"
+#include "model/Result.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class CaptureJob;
+class CapturePipeline;
+class ExportPanel;
+class MainInterface;
+class ProgressWindow;
+class QAction;
+class QTimer;
+class TessaryAppDelegate;
+struct CaptureOutcome;
+
+// The window's exports: turns the page shown into a PSD or PNG file or a
+// clipboard image. Owns the save dialog, the drag-out buttons' files, the
+// progress sheet, the capture and its alerts. Every export ends with
+// reset(), which loads the page again in a fresh web view.
+class ExportController : public QObject, public CreateFileHandler {
+    Q_OBJECT
+
+public:
+    ExportController(MainInterface& interface, TessaryAppDelegate& delegate);
+    ~ExportController() override;
+
+    void setExportEnabled(bool enabled);
+
+    // Runs the save dialog (which keeps the name's extension in step with
+    // its format choice); accepting it starts the export.
+    void export_();
+    // Exports the page to `fileUrl` (a PNG when its extension is "png", else
+    // a PSD) and returns once the export has ended, so that a drag-out
+    // button's file exists when the drop is completed.
+    void createFile(const QUrl& fileUrl) override;
+    // Starts an export to `fileUrl` and returns at once; exportEnded follows.
+    // False when another export is running (or there is no page): nothing
+    // is started.
+    bool startExport(const QUrl& fileUrl);
+    // Lays the page out at the chosen viewport and captures it.
+    void capture();
+    // The page as PNG data, at the chosen viewport size and scale.
+    Result<QByteArray> capturePngData();
+    void copyScreenshotToClipboard();
+    void showError(const QString& message);
+    // Ends an export: the page is loaded again in a fresh web view.
+    void reset();
+
+    // What the page's loading means for an export: one waiting for the load
+    // starts or ends; a crash is reported unless a capture is running (it
+    // fails by itself).
+    void pageFinishedLoading();
+    void pageFailedToLoad();
+    bool capturing() const { return fJob != nullptr; }
+
+    // The export's state: the file being written, the progress sheet and the
+    // capture job while they exist, and the save dialog while it is open.
+    QUrl targetUrl() const { return fTargetUrl; }
+    ProgressWindow* progress() const { return fProgress.get(); }
+    std::shared_ptr<CaptureJob> job() const { return fJob; }
+    ExportPanel* savePanel() const;
+    bool maximizeCompatibility() const { return maximizeCompatibility_; }
+    QAction* exportAction() const { return exportAction_; }
+    QAction* screenshotAction() const { return screenshotMenu_; }
+
+    // How long an export waits for a page that is still loading before it
+    // captures what has loaded (30 s unless set).
+    int loadWaitSeconds() const { return loadWaitSeconds_; }
+    void setLoadWaitSeconds(int seconds) { loadWaitSeconds_ = seconds; }
+
+signals:
+    // An export ended: the file is written, or its failure was reported.
+    void exportEnded();
+
+private:
+    CaptureOptions captureOptions() const;
+    void loadWaitExpired();
+    void endExportWithoutReset();
+    void capturePng();
+    // Writes the finished layers to the target file; runs on the job's
+    // finishing thread, alerts go to the main thread.
+    void writePsd(const Result<CaptureOutcome>& outcome);
+    void showReportAlert(const QString& message, const QString& informativeText);
+
+    MainInterface& interface_;
+    TessaryAppDelegate& delegate_;
+
+    QUrl fTargetUrl;
+    std::shared_ptr<ProgressWindow> fProgress;
+    std::unique_ptr<CapturePipeline> pipeline_;
+    std::shared_ptr<CaptureJob> fJob;
+    bool maximizeCompatibility_ = false;
+    bool createTextLayers_ = false;
+    // An export waits for the page to finish loading.
+    bool waitingForLoad_ = false;
+    int loadWaitSeconds_ = 30;
+    QTimer* loadWait_ = nullptr;
+    QPointer<ExportPanel> savePanel_;
+    QAction* exportAction_ = nullptr;
+    QAction* screenshotMenu_ = nullptr;
+};

@@ -1,0 +1,13 @@
+// The desktop window: every argument is a document (address, file or
+// folder) to open.
+
+#include "app/TessaryApplication.h"
+
+#include <QStringList>
+
+int main(int argc, char** argv)
+{
+    QStringList documents;
+    for (int i = 1; i < argc; ++i) documents << QString::fromLocal8Bit(argv[i]);
+    return TessaryApplication::run(argc, argv, documents);
+}

@@ -1,0 +1,34 @@
+#include "cli/LoadedPage.h"
+
+#include "engine/Browser.h"
+#include "engine/WebView.h"
+#include "psd/DocumentFile.h"
+
+#include <cstdio>
+
+LoadedPage::~LoadedPage() = default;
+
+Result<std::unique_ptr<LoadedPage>> LoadedPage::open(const PageOptions& options)
+{
+    if (Status writable = DocumentFile::checkWritable(options.output); !writable) return writable.error();
+    auto page = std::make_unique<LoadedPage>(Key());
+
+    BrowserOptions browserOptions;
+    browserOptions.program = options.browser;
+    // Frames as fast as the browser can make them halve the time of every
+    // screenshot; a capture pauses the page's animations, so an idle page
+    // costs nothing for it.
+    browserOptions.unthrottledFrames = true;
+    auto browser = Browser::launch(browserOptions);
+    if (!browser) return browser.error();
+    page->browser_ = std::move(*browser);
+    auto view = page->browser_->newPage();
+    if (!view) return view.error();
+    page->view_ = std::move(*view);
+
+    page->pipeline_ = std::make_unique<CapturePipeline>(*page->view_, options.capture);
+    if (Status loaded = page->pipeline_->load(options.url); !loaded) return loaded.error();
+    for (const QString& warning : page->pipeline_->warnings()) std::fprintf(stderr, "warning: %s\n", qPrintable(warning));
+    if (Status prepared = page->pipeline_->prepare(true); !prepared) return prepared.error();
+    return page;
+}

@@ -1,0 +1,91 @@
+#include "jobs/CapturePipeline.h"
+
+#include "engine/PngCodec.h"
+#include "engine/WebView.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <cmath>
+#include <mutex>
+#include <optional>
+
+CapturePipeline::CapturePipeline(WebView& view, CaptureOptions options)
+    : view_(view), options_(std::move(options)), size_(options_.viewport)
+{
+}
+
+bool CapturePipeline::canCaptureWhileLoading(WebView& view)
+{
+    return view.isLoading() && view.hasDocument();
+}
+
+Status CapturePipeline::load(const QUrl& url)
+{
+    if (Status sized = view_.setDeviceMetrics(options_.viewport, 1); !sized) return sized;
+    Status loaded = view_.loadAndWait(url, options_.loadTimeout);
+    if (loaded) return {};
+    if (!canCaptureWhileLoading(view_))
+        return Error::engine(QStringLiteral("could not load %1: %2").arg(url.toString(), loaded.message()));
+    warnings_ << QStringLiteral("%1; capturing what has loaded").arg(loaded.message());
+    return {};
+}
+
+Status CapturePipeline::prepare(bool justLoaded)
+{
+    // A page that has been on screen has had its time for fonts and late
+    // requests, except for the images it loads only when scrolled near.
+    if (justLoaded || options_.fullHeight) view_.settle();
+    if (Status sized = view_.setDeviceMetrics(options_.viewport, 1); !sized) return sized;
+    size_ = Size{std::floor(options_.viewport.width), std::floor(options_.viewport.height)};
+    if (options_.fullHeight) {
+        auto document = view_.documentSize();
+        if (!document) return document.error();
+        size_.height = std::floor(document->height);
+    }
+    return {};
+}
+
+Result<BitmapPtr> CapturePipeline::renderImage()
+{
+    if (Status s = view_.disableScrollbars(); !s) return s.error();
+    return view_.imageForRect(Rect{0, 0, size_.width, size_.height}, false, options_.scale);
+}
+
+Result<QByteArray> CapturePipeline::renderPng()
+{
+    auto image = renderImage();
+    if (!image) return image.error();
+    return PngCodec::encode(**image);
+}
+
+CaptureJobPtr CapturePipeline::captureLayers(std::shared_ptr<ProgressHandler> progress, CaptureJob::Completion completion,
+                                             std::function<void()> ended)
+{
+    auto job = std::make_shared<CaptureJob>();
+    job->setOptions(options_);
+    job->setProgressHandler(std::move(progress));
+    job->run(view_, size_, std::move(completion), std::move(ended));
+    return job;
+}
+
+Result<CaptureOutcome> CapturePipeline::captureLayersAndWait(std::shared_ptr<ProgressHandler> progress)
+{
+    struct Shared {
+        std::mutex lock;
+        std::optional<Result<CaptureOutcome>> result;
+    };
+    auto shared = std::make_shared<Shared>();
+    QEventLoop loop;
+    CaptureJobPtr job = captureLayers(std::move(progress),
+        [shared](Result<CaptureOutcome> result) {
+            std::lock_guard locked(shared->lock);
+            shared->result = std::move(result);
+        },
+        [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    loop.exec();
+    job.reset();
+    std::lock_guard locked(shared->lock);
+    if (!shared->result) return Error::tessary(Error::Cancelled, QStringLiteral("The capture was cancelled."));
+    return std::move(*shared->result);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "jobs/CaptureJob.h"
+#include "jobs/CaptureOptions.h"
+#include "model/Bitmap.h"
+#include "model/Result.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class ProgressHandler;
+class WebView;
+
+// The one way from a page to its capture, shared by every front end:
+// load -> prepare (settle, size) -> render a flat image or capture layers.
+//
+//     CapturePipeline pipeline(view, options);
+//     if (Status s = pipeline.load(url); !s) ...      // or a page already shown
+//     if (Status s = pipeline.prepare(true); !s) ...
+//     auto outcome = pipeline.captureLayersAndWait(progress);
+//
+// Use from the main thread; the web view must outlive the pipeline and
+// any capture it started.
+class CapturePipeline {
+public:
+    CapturePipeline(WebView& view, CaptureOptions options);
+
+    const CaptureOptions& options() const { return options_; }
+    // Notes for the user about a capture that goes on anyway ("... did not
+    // finish loading; capturing what has loaded").
+    const QStringList& warnings() const { return warnings_; }
+
+    // Loads `url` at the viewport's size and waits up to the load timeout.
+    // A page still waiting for a slow resource (a stalled script or font
+    // host) whose document is there is captured as far as it has come, with
+    // a warning; a failed load is an error ("could not load <url>: ...").
+    [[nodiscard]] Status load(const QUrl& url);
+    // Whether a page whose load has not finished can be captured as it is.
+    static bool canCaptureWhileLoading(WebView& view);
+
+    // Makes the loaded page ready: a page that has just loaded (or is
+    // captured at its whole height, which needs the images it loads only
+    // when scrolled near) gets a bounded time to settle; the page is laid
+    // out at the viewport's size and the area to capture measured.
+    [[nodiscard]] Status prepare(bool justLoaded);
+    // The area prepare() measured, in CSS pixels.
+    Size captureSize() const { return size_; }
+
+    // The prepared page as one image at the chosen scale, unpainted parts
+    // transparent.
+    Result<BitmapPtr> renderImage();
+    Result<QByteArray> renderPng();
+
+    // Starts the layered capture of the prepared page. `completion` runs
+    // exactly once, on a worker thread: with the outcome, or with the error
+    // that ended the capture; `ended` after it. The job is returned for
+    // cancelling.
+    CaptureJobPtr captureLayers(std::shared_ptr<ProgressHandler> progress, CaptureJob::Completion completion,
+                                std::function<void()> ended = {});
+    // The same, waiting in a local event loop until the job has ended.
+    Result<CaptureOutcome> captureLayersAndWait(std::shared_ptr<ProgressHandler> progress = nullptr);
+
+private:
+    WebView& view_;
+    CaptureOptions options_;
+    QStringList warnings_;
+    Size size_;
+};

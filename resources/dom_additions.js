@@ -8,6 +8,27 @@
   // Whether the page has a global of that name.
   engine.defined = (name) => typeof window[name] !== 'undefined';
 
+  // Resolves once the window has the given size and pixel ratio and two
+  // frames have been made at it (at most `bound` ms): a change of the
+  // device metrics reaches the page and its surface a little later.
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  const frame = () => new Promise((resolve) => {
+    const timer = setTimeout(resolve, 100);
+    requestFrame(() => { clearTimeout(timer); resolve(); });
+  });
+  engine.whenSized = async (width, height, ratio, bound) => {
+    const start = performance.now();
+    while (performance.now() - start < bound) {
+      if (window.innerWidth === width && window.innerHeight === height && window.devicePixelRatio === ratio) {
+        await frame();
+        await frame();
+        return true;
+      }
+      await frame();
+    }
+    return false;
+  };
+
   // The style attribute becomes its old value, ";" and the text.
   engine.addStyle = (element, css) => {
     element.setAttribute('style', (element.getAttribute('style') || '') + ';' + css);
@@ -34,7 +55,7 @@
     for (let i = 0; i < all.length; i++) {
       const element = all[i];
       if (getComputedStyle(element).overflow !== 'scroll') continue;
-      const value = element.tagName === 'BODY' ? 'visible' : 'hidden';
+      const value = element.tagName.toUpperCase() === 'BODY' ? 'visible' : 'hidden';
       engine.addStyle(element, 'overflow: ' + value + '!important;');
     }
   };

@@ -69,6 +69,38 @@
   };
   Object.defineProperty(window, 'matchMedia', { value: guarded.matchMedia, writable: true, configurable: true });
 
+  // Observers hear of a size or an intersection only when it differs from
+  // the last one their callback was given: rendering beyond the viewport
+  // grows the window for a moment, and a chart that redraws or a section
+  // that hides again on the way back would change what is captured.
+  const sizeKey = (entry) => {
+    const box = entry.borderBoxSize && entry.borderBoxSize[0];
+    return box ? box.inlineSize + 'x' + box.blockSize : entry.contentRect.width + 'x' + entry.contentRect.height;
+  };
+  const guardObserver = (name, keyOf) => {
+    const Original = window[name];
+    if (!Original) return;
+    const Guarded = function (callback, options) {
+      const delivered = new WeakMap();
+      const filtered = (entries, observer) => {
+        if (rendering) return;
+        const changed = entries.filter((entry) => {
+          const key = keyOf(entry);
+          if (delivered.has(entry.target) && delivered.get(entry.target) === key) return false;
+          delivered.set(entry.target, key);
+          return true;
+        });
+        if (changed.length) return callback.call(observer, changed, observer);
+      };
+      return Reflect.construct(Original, [filtered, options], new.target || Guarded);
+    };
+    Guarded.prototype = Original.prototype;
+    Object.setPrototypeOf(Guarded, Original);
+    Object.defineProperty(window, name, { value: Guarded, writable: true, configurable: true });
+  };
+  guardObserver('ResizeObserver', sizeKey);
+  guardObserver('IntersectionObserver', (entry) => entry.isIntersecting + ':' + entry.intersectionRatio.toFixed(2));
+
   // Starts a render of the rectangle (x, y, width, height) in document
   // coordinates; answers whether the rectangle reaches beyond the visible part
   // of the page, in which case the guard stays up until endRender().

@@ -14,7 +14,7 @@
   const loadLazyContent = () => {
     const lazy = Array.from(document.querySelectorAll('img[loading="lazy"], iframe[loading="lazy"]'));
     lazy.forEach((element) => { element.loading = 'eager'; });
-    return Promise.all(lazy.filter((e) => e.tagName === 'IMG' && !e.complete).map((image) => new Promise((resolve) => {
+    return Promise.all(lazy.filter((e) => e.tagName.toUpperCase() === 'IMG' && !e.complete).map((image) => new Promise((resolve) => {
       image.addEventListener('load', resolve, { once: true });
       image.addEventListener('error', resolve, { once: true });
     })));

@@ -50,6 +50,12 @@
         });
     };
 
+    // The element's tag in capitals, as HTML documents give it; XHTML keeps
+    // the case it was written in.
+    function tagOf(el) {
+        return el.tagName.toUpperCase();
+    }
+
     function isHtmlElement(node) {
         return node && node.nodeType === 1 && node.namespaceURI === 'http://www.w3.org/1999/xhtml';
     }
@@ -214,8 +220,10 @@
     };
 
     Tessary.prototype.injectCss = function () {
-        var heads = this.doc.getElementsByTagName('HEAD');
-        if (heads.length === 0) {
+        // document.head finds the head of XHTML documents too, whose tag
+        // names keep their case.
+        var head = this.doc.head || this.doc.documentElement;
+        if (!head) {
             console.info('No HEAD element for ' + this.doc.URL + ': No CSS injected.');
             return;
         }
@@ -223,7 +231,7 @@
         style.setAttribute('type', 'text/css');
         style.appendChild(this.doc.createTextNode('.' + ANCESTOR_CLASS + ':before, .' + ANCESTOR_CLASS +
             ':after { opacity:0 !important; }'));
-        heads[0].appendChild(style);
+        head.appendChild(style);
     };
 
     // Wraps every laid-out text node whose parent is an HTML element in a
@@ -231,7 +239,7 @@
     Tessary.prototype.wrapTextNodesWithElementNodes = function (node) {
         if (node.nodeType === 3) {
             var parent = node.parentNode;
-            if (!isHtmlElement(parent) || UNWRAPPABLE_PARENTS[parent.tagName]) return;
+            if (!isHtmlElement(parent) || UNWRAPPABLE_PARENTS[tagOf(parent)]) return;
             if (textLineRects(node).length === 0) return;
             var wrapper = this.doc.createElement(WRAPPER_TAG);
             // The wrapper must lay out like the bare text it replaces: rules
@@ -263,7 +271,7 @@
         return {
             index: index,
             parent: parentIndex,
-            tag: el.tagName,
+            tag: tagOf(el),
             name: layerName(el),
             opacity: parseFloat(cs.opacity),
             zIndex: zAuto ? 0 : truncate(cs.zIndex),
@@ -276,11 +284,11 @@
 
     Tessary.prototype.walk = function (el, parentIndex, records, visited) {
         visited.push(el);
-        if (IGNORED_TAGS[el.tagName]) return;
+        if (IGNORED_TAGS[tagOf(el)]) return;
         var record = this.describe(el, parentIndex);
         records.push(record);
         if (!record.html) return;
-        var reversed = !!REVERSED_CHILDREN_TAGS[el.tagName];
+        var reversed = !!REVERSED_CHILDREN_TAGS[tagOf(el)];
         for (var k = 0; k < el.children.length; k++) {
             var n = el.children.length;
             this.walk(el.children[reversed ? n - 1 - k : k], record.index, records, visited);
@@ -412,7 +420,7 @@
         if (cs.borderImageSource !== 'none') reach = Math.max(reach, Math.max.apply(null, outset.concat([0])));
         var filters = 0;
         for (var e = el; e && e.nodeType === 1; e = e.parentElement) filters += filterReach(computed(e).filter);
-        if (el.tagName === WRAPPER_TAG) {
+        if (tagOf(el) === WRAPPER_TAG) {
             var size = parseFloat(cs.fontSize) || 16;
             var offset = parseFloat(cs.textUnderlineOffset) || 0;
             var thickness = parseFloat(cs.textDecorationThickness) || 0;
@@ -424,7 +432,7 @@
     // What a text layer needs of a text wrapper; null for anything else.
     Tessary.prototype.textInfo = function (index) {
         var el = this.elements[index];
-        if (el.tagName !== WRAPPER_TAG) return null;
+        if (tagOf(el) !== WRAPPER_TAG) return null;
         var text = el.innerText;
         if (!text) return null;
         var lines = el.getClientRects();
@@ -450,7 +458,7 @@
     // outside their box: they are rendered alone, never batched with others.
     // Each rule names why.
     var RENDER_ALONE_RULES = [
-        {name: 'root', test: function (el) { return el === el.ownerDocument.documentElement || el.tagName === 'BODY'; }},
+        {name: 'root', test: function (el) { return el === el.ownerDocument.documentElement || tagOf(el) === 'BODY'; }},
         {name: 'svg root', test: function (el) { return el.tagName.toLowerCase() === 'svg'; }},
         {name: 'loose pseudo-element', test: function (el) { return hasLoosePseudoElement(el); }},
         {name: 'rotated, skewed or 3D', test: function (el) { return rotatedOrSkewed(el); }}

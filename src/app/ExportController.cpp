@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -52,6 +53,19 @@ std::shared_ptr<ProgressWindow> shareProgress(std::unique_ptr<ProgressWindow> sh
     });
 }
 
+const QString kScrollThroughKey = QStringLiteral("capture/scrollThrough");
+
+// A choice the window remembers between runs.
+QVariant remembered(const QString& key, const QVariant& fallback)
+{
+    return QSettings(QStringLiteral("Tessary"), QStringLiteral("Tessary")).value(key, fallback);
+}
+
+void remember(const QString& key, const QVariant& value)
+{
+    QSettings(QStringLiteral("Tessary"), QStringLiteral("Tessary")).setValue(key, value);
+}
+
 } // namespace
 
 ExportController::ExportController(MainInterface& interface, TessaryAppDelegate& delegate)
@@ -63,8 +77,15 @@ ExportController::ExportController(MainInterface& interface, TessaryAppDelegate&
     screenshotMenu_ = new QAction(tr("&Copy Screenshot"), this);
     screenshotMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     connect(screenshotMenu_, &QAction::triggered, this, &ExportController::copyScreenshotToClipboard);
+    scrollThrough_ = new QAction(tr("&Scroll Through Pages Before Capturing Their Full Height"), this);
+    scrollThrough_->setCheckable(true);
+    scrollThrough_->setToolTip(tr("Sections that appear on scroll and images loaded near the window are captured "
+                                  "as a reader who scrolled through the page sees them."));
+    scrollThrough_->setChecked(remembered(kScrollThroughKey, true).toBool());
+    connect(scrollThrough_, &QAction::toggled, this, [](bool on) { remember(kScrollThroughKey, on); });
     interface_.insertExportAction(exportAction_);
     interface_.insertExportAction(screenshotMenu_);
+    interface_.insertExportAction(scrollThrough_);
     interface_.psdButton()->setHandler(this);
     interface_.pngButton()->setHandler(this);
     setExportEnabled(false);
@@ -98,6 +119,7 @@ CaptureOptions ExportController::captureOptions() const
     options.scale = sizes->scale();
     options.textLayers = createTextLayers_;
     options.maxLayerDepth = ExportFormat::maxLayerDepth(maximizeCompatibility_);
+    options.scrollThrough = scrollThrough_->isChecked();
     return options;
 }
 
@@ -212,7 +234,9 @@ void ExportController::capture()
         WebView* view = delegate_.webView();
         if (!view || fTargetUrl.isEmpty()) return;
         pipeline_ = std::make_unique<CapturePipeline>(*view, captureOptions());
-        if (Status prepared = pipeline_->prepare(afterLoad); !prepared) {
+        const Status prepared = pipeline_->prepare(afterLoad);
+        for (const QString& warning : pipeline_->warnings()) qWarning("%s", qPrintable(warning));
+        if (!prepared) {
             showError(tr("The page could not be captured: %1").arg(prepared.message()));
             reset();
             return;

@@ -69,6 +69,9 @@ public:
     bool maximizeCompatibility() const { return maximizeCompatibility_; }
     QAction* exportAction() const { return exportAction_; }
     QAction* screenshotAction() const { return screenshotMenu_; }
+    // Whether a whole-height export first scrolls through the page as a
+    // reader would (checked unless the user turned it off; remembered).
+    QAction* scrollThroughAction() const { return scrollThrough_; }
 
     // How long an export waits for a page that is still loading before it
     // captures what has loaded (30 s unless set).
@@ -105,4 +108,5 @@ private:
     QPointer<ExportPanel> savePanel_;
     QAction* exportAction_ = nullptr;
     QAction* screenshotMenu_ = nullptr;
+    QAction* scrollThrough_ = nullptr;
 };

@@ -28,7 +28,8 @@ Result<std::unique_ptr<LoadedPage>> LoadedPage::open(const PageOptions& options)
 
     page->pipeline_ = std::make_unique<CapturePipeline>(*page->view_, options.capture);
     if (Status loaded = page->pipeline_->load(options.url); !loaded) return loaded.error();
+    const Status prepared = page->pipeline_->prepare(true);
     for (const QString& warning : page->pipeline_->warnings()) std::fprintf(stderr, "warning: %s\n", qPrintable(warning));
-    if (Status prepared = page->pipeline_->prepare(true); !prepared) return prepared.error();
+    if (!prepared) return prepared.error();
     return page;
 }

@@ -27,10 +27,13 @@ PageOptionsParser::PageOptionsParser()
       width_(QStringLiteral("width"), QString(), QStringLiteral("n")),
       height_(QStringLiteral("height"), QString(), QStringLiteral("n")),
       scale_(QStringLiteral("scale"), QString(), QStringLiteral("s")),
-      browser_(QStringLiteral("browser"), QString(), QStringLiteral("path"))
+      browser_(QStringLiteral("browser"), QString(), QStringLiteral("path")),
+      noScroll_(QStringLiteral("no-scroll")),
+      maxHeight_(QStringLiteral("max-height"), QString(), QStringLiteral("px")),
+      scrollTime_(QStringLiteral("scroll-time"), QString(), QStringLiteral("s"))
 {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser_.addOptions({output_, width_, height_, scale_, browser_});
+    parser_.addOptions({output_, width_, height_, scale_, browser_, noScroll_, maxHeight_, scrollTime_});
 }
 
 std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, PageOptions& options)
@@ -64,6 +67,19 @@ std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, Pa
         const QString s = parser_.value(scale_);
         if (s != QLatin1String("1") && s != QLatin1String("2")) return QStringLiteral("--scale must be 1 or 2");
         options.capture.scale = s.toDouble();
+    }
+    options.capture.scrollThrough = !parser_.isSet(noScroll_);
+    if (parser_.isSet(maxHeight_)) {
+        bool ok = false;
+        const int height = parser_.value(maxHeight_).toInt(&ok);
+        if (!ok || height < 1 || height > 1000000) return QStringLiteral("--max-height must be a whole number from 1 to 1000000");
+        options.capture.scrollMaxHeight = height;
+    }
+    if (parser_.isSet(scrollTime_)) {
+        bool ok = false;
+        const int seconds = parser_.value(scrollTime_).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 3600) return QStringLiteral("--scroll-time must be 1 to 3600 seconds");
+        options.capture.scrollTimeLimit = std::chrono::seconds(seconds);
     }
     options.browser = parser_.value(browser_);
     return std::nullopt;

@@ -33,6 +33,9 @@ private:
     QCommandLineOption height_;
     QCommandLineOption scale_;
     QCommandLineOption browser_;
+    QCommandLineOption noScroll_;
+    QCommandLineOption maxHeight_;
+    QCommandLineOption scrollTime_;
 };
 
 // A text with a scheme ("://") is an address; anything else a file path.

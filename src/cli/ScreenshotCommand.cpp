@@ -10,7 +10,8 @@ namespace {
 
 const char* const kName = "screenshot";
 const char* const kUsage =
-    "Usage: tessary screenshot <url|file> -o page.png [--width 1024] [--height 768|full] [--scale 1|2] [--browser PATH]\n"
+    "Usage: tessary screenshot <url|file> -o page.png [--width 1024] [--height 768|full] [--scale 1|2]\n"
+    "                          [--no-scroll] [--max-height PX] [--scroll-time S] [--browser PATH]\n"
     "\n"
     "Loads a page and writes a PNG of it. Unpainted parts of the page stay transparent.\n"
     "\n"
@@ -18,7 +19,10 @@ const char* const kUsage =
     "  -o, --output FILE the PNG file to write\n"
     "  --width N         viewport width in CSS pixels (default 1024)\n"
     "  --height N|full   viewport height (default 768), or full for the whole page\n"
-    "  --scale 1|2       pixels per CSS pixel (default 1)\n"
+    "  --scale 1|2       pixels per CSS pixel: 2 lays the page out as a Retina display (default 1)\n"
+    "  --no-scroll       with --height full, capture the page without scrolling through it first\n"
+    "  --max-height PX   with --height full, stop scrolling a page that keeps growing here (default 30000)\n"
+    "  --scroll-time S   with --height full, stop scrolling after this many seconds (default 60)\n"
     "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n";
 
 int fail(const QString& message)

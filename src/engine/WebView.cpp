@@ -134,6 +134,7 @@ Status WebView::setUp()
         {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("render_guard"))},
         {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("dom_additions"))},
         {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("settle"))},
+        {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("reveal"))},
         {"Emulation.setUserAgentOverride", {{"userAgent", userAgent_.toStdString()}}},
     };
     for (const auto& [method, params] : steps)
@@ -339,6 +340,28 @@ void WebView::settle(std::chrono::milliseconds bound)
     if (!settled) qInfo("page not settled: %s", qPrintable(settled.message()));
 }
 
+Result<WebView::RevealOutcome> WebView::reveal(const RevealLimits& limits)
+{
+    waitUntilSized();
+    const Json arguments = Json::array({{{"maxHeight", limits.maxHeight}, {"maxMilliseconds", limits.maxTime.count()}}});
+    // The page's own time limit ends the walk; the bound leaves room for
+    // the rest that follows it.
+    auto outcome = callPageFunction({engineObjectName(), QStringLiteral("reveal"), arguments}, limits.maxTime + std::chrono::seconds(15));
+    if (!outcome) return outcome.error();
+    if (!outcome->is_object()) return Error::engine(QStringLiteral("The page gave no account of its scrolling."));
+    RevealOutcome result;
+    result.height = outcome->value("height", 0.0);
+    result.cut = outcome->value("cut", false);
+    result.steps = outcome->value("steps", 0);
+    return result;
+}
+
+void WebView::waitForRest(std::chrono::milliseconds bound)
+{
+    auto rested = callPageFunction({engineObjectName(), QStringLiteral("rest"), Json::array({bound.count()})}, bound + std::chrono::seconds(5));
+    if (!rested) qInfo("page not at rest: %s", qPrintable(rested.message()));
+}
+
 // --- Fonts ----------------------------------------------------------------
 
 QString WebView::platformFontName(const PageFunction& element)
@@ -399,13 +422,26 @@ Status WebView::setDeviceMetrics(Size size, double ratio)
     auto r = session_->call("Emulation.setDeviceMetricsOverride",
                             {{"width", int(whole.width)}, {"height", int(whole.height)}, {"deviceScaleFactor", ratio}, {"mobile", false}});
     if (!r) return r.error();
+    if (whole != bounds_ || ratio != deviceScaleFactor_) sizeSettled_ = false;
     bounds_ = whole;
     deviceScaleFactor_ = ratio;
     return {};
 }
 
+void WebView::waitUntilSized()
+{
+    if (sizeSettled_) return;
+    sizeSettled_ = true;
+    // Pages without the page-side helper (error pages) are rendered as they are.
+    const Json arguments = Json::array({bounds_.width, bounds_.height, deviceScaleFactor_, 2000});
+    auto sized = callPageFunction({engineObjectName(), QStringLiteral("whenSized"), arguments}, std::chrono::seconds(5));
+    if (!sized || !sized->is_boolean() || !sized->get<bool>())
+        qInfo("the page did not take its new size in time: %s", sized ? "" : qPrintable(sized.message()));
+}
+
 Result<Size> WebView::documentSize()
 {
+    waitUntilSized();
     auto metrics = session_->call("Page.getLayoutMetrics");
     if (!metrics) return metrics.error();
     const Json content = metrics->value("cssContentSize", Json::object());
@@ -464,6 +500,7 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
     if (!image->bitmapData()) return image;
     if (Status s = setBackground(withBackground); !s) return s.error();
     if (Status s = disableScrollingForFrame(); !s) return s.error();
+    waitUntilSized();
 
     // A page without the guard (an error page) is rendered beyond its
     // viewport unguarded.
@@ -471,11 +508,14 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
     const bool guarded = begin.ok() && begin->is_boolean();
     const bool beyond = !guarded || begin->get<bool>();
 
+    // The browser renders at the page's device pixel ratio times the clip's
+    // scale.
+    const double clipScale = scale / deviceScaleFactor_;
     const double tileHeight = std::max(1.0, std::floor(kMaxTileDevicePixels / scale));
     Result<BitmapPtr> outcome = image;
     for (double top = 0; top < rect.height; top += tileHeight) {
         const Rect tile{rect.x, rect.y + top, rect.width, std::min(tileHeight, rect.height - top)};
-        auto part = captureTile(tile, scale, beyond);
+        auto part = captureTile(tile, clipScale, beyond);
         if (!part) {
             outcome = part.error();
             break;

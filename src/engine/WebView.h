@@ -87,6 +87,26 @@ public:
     // A page that never settles is left as it is when the bound is reached.
     void settle(std::chrono::milliseconds bound = std::chrono::seconds(8));
 
+    // Brings the page to the state a reader who scrolled through it sees:
+    // scrolls it from top to bottom in real steps (scroll handlers and
+    // intersection observers reveal sections and swap in images), returns
+    // to the top and waits until the page is at rest there. A page still
+    // growing at the height or time limit (an endless feed) is left as far
+    // as it has come, and the outcome says so.
+    struct RevealLimits {
+        double maxHeight = 30000; // CSS pixels
+        std::chrono::milliseconds maxTime = std::chrono::seconds(60);
+    };
+    struct RevealOutcome {
+        double height = 0; // the document's height afterwards, at most the limit
+        bool cut = false;  // the page was still growing at a limit
+        int steps = 0;
+    };
+    Result<RevealOutcome> reveal(const RevealLimits& limits);
+    // Waits (at most `bound`) until no transition or animation with an end
+    // runs and the page asks for no more animation frames.
+    void waitForRest(std::chrono::milliseconds bound = std::chrono::seconds(3));
+
     // --- Fonts -----------------------------------------------------------
     // The PostScript name (else the family) of the font that drew most of
     // the glyphs of the element that `element` returns; empty when the
@@ -154,6 +174,10 @@ private:
     void announce(const std::vector<PageLoadTracker::Notice>& notices);
     void forwardConsole(const Json& params);
     Status setBackground(bool withBackground);
+    // After new device metrics: waits (bounded) until the page has them and
+    // has made frames at them, so that what is measured and rendered next
+    // is the page at its new size.
+    void waitUntilSized();
     Result<BitmapPtr> captureTile(const Rect& rect, double scale, bool beyondViewport);
 
     // Replies to commands sent without waiting may arrive after this view is
@@ -182,6 +206,8 @@ private:
     // One page change or render at a time.
     std::recursive_mutex pageMutex_;
     Size bounds_{1024, 768};
+    // Whether the page has shown a frame at the last device metrics sent.
+    bool sizeSettled_ = true;
     double deviceScaleFactor_ = 1;
     bool fontsEnabled_ = false;
     int background_ = -1; // unknown, 0 transparent, 1 the page's default

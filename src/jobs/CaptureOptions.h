@@ -7,9 +7,11 @@
 
 // How a page is captured, with the one set of defaults every front end
 // starts from: the viewport in CSS pixels (its height, or the page's whole
-// height), the pixels per CSS pixel, editable text, the deepest group
-// nesting kept, the most layer pixels stored, whether each element gets a
-// screenshot of its own, and how long a load may take.
+// height), the pixels per CSS pixel (the page is laid out as a device with
+// that pixel ratio), editable text, the deepest group nesting kept, the most
+// layer pixels stored, whether each element gets a screenshot of its own,
+// how long a load may take, and whether a whole-height capture first
+// scrolls through the page as a reader would, within which limits.
 struct CaptureOptions {
     static constexpr int64_t defaultSizeLimit = 300LL * 1024 * 1024;
 
@@ -23,4 +25,7 @@ struct CaptureOptions {
     // isolated elements per screenshot (slower; the layers are the same).
     bool oneAtATime = false;
     std::chrono::seconds loadTimeout{60};
+    bool scrollThrough = true;
+    double scrollMaxHeight = 30000;
+    std::chrono::seconds scrollTimeLimit{60};
 };

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -22,7 +23,7 @@ bool CapturePipeline::canCaptureWhileLoading(WebView& view)
 
 Status CapturePipeline::load(const QUrl& url)
 {
-    if (Status sized = view_.setDeviceMetrics(options_.viewport, 1); !sized) return sized;
+    if (Status sized = view_.setDeviceMetrics(options_.viewport, options_.scale); !sized) return sized;
     Status loaded = view_.loadAndWait(url, options_.loadTimeout);
     if (loaded) return {};
     if (!canCaptureWhileLoading(view_))
@@ -33,16 +34,32 @@ Status CapturePipeline::load(const QUrl& url)
 
 Status CapturePipeline::prepare(bool justLoaded)
 {
+    // Images chosen for another pixel ratio are fetched again.
+    const bool ratioChanged = view_.deviceScaleFactor() != options_.scale;
+    if (Status sized = view_.setDeviceMetrics(options_.viewport, options_.scale); !sized) return sized;
     // A page that has been on screen has had its time for fonts and late
     // requests, except for the images it loads only when scrolled near.
-    if (justLoaded || options_.fullHeight) view_.settle();
-    if (Status sized = view_.setDeviceMetrics(options_.viewport, 1); !sized) return sized;
+    if (justLoaded || options_.fullHeight || ratioChanged) view_.settle();
     size_ = Size{std::floor(options_.viewport.width), std::floor(options_.viewport.height)};
-    if (options_.fullHeight) {
-        auto document = view_.documentSize();
-        if (!document) return document.error();
-        size_.height = std::floor(document->height);
+
+    double limit = std::numeric_limits<double>::infinity();
+    if (options_.fullHeight && options_.scrollThrough) {
+        // Ends at rest at the top of the page.
+        auto revealed = view_.reveal({options_.scrollMaxHeight, options_.scrollTimeLimit});
+        if (!revealed) {
+            warnings_ << QStringLiteral("could not scroll through the page (%1); capturing it as it is").arg(revealed.message());
+        } else if (revealed->cut) {
+            limit = std::max(options_.viewport.height, revealed->height);
+            warnings_ << QStringLiteral("the page kept growing as it was scrolled; captured its first %1 px").arg(std::floor(limit));
+        }
+    } else {
+        // Charts that grow into place and entrance transitions end first.
+        view_.waitForRest();
     }
+    if (!options_.fullHeight) return {};
+    auto document = view_.documentSize();
+    if (!document) return document.error();
+    size_.height = std::floor(std::min(document->height, limit));
     return {};
 }
 

@@ -42,10 +42,12 @@ public:
     // Whether a page whose load has not finished can be captured as it is.
     static bool canCaptureWhileLoading(WebView& view);
 
-    // Makes the loaded page ready: a page that has just loaded (or is
-    // captured at its whole height, which needs the images it loads only
-    // when scrolled near) gets a bounded time to settle; the page is laid
-    // out at the viewport's size and the area to capture measured.
+    // Makes the loaded page ready: it is laid out at the viewport's size and
+    // pixel ratio; a page that has just loaded (or is captured at its whole
+    // height, or has a new pixel ratio) gets a bounded time to settle; for
+    // its whole height it is scrolled through as a reader would (unless
+    // switched off), and the area to capture is measured. A page cut short
+    // by the scrolling limits gets a warning.
     [[nodiscard]] Status prepare(bool justLoaded);
     // The area prepare() measured, in CSS pixels.
     Size captureSize() const { return size_; }

@@ -27,6 +27,7 @@ QString outputPath(const QString& fileName)
 QString baseName(const QString& fixture, const CaptureSettings& settings)
 {
     QString name = QFileInfo(fixture).completeBaseName();
+    if (!settings.query.isEmpty()) name += QLatin1Char('-') + settings.query;
     if (settings.scale != 1) name += QStringLiteral("@%1x").arg(settings.scale);
     if (settings.fullHeight) name += QStringLiteral("-full");
     if (settings.oneAtATime) name += QStringLiteral("-alone");
@@ -42,6 +43,8 @@ CaptureOptions optionsFor(const CaptureSettings& settings)
     options.textLayers = settings.textLayers;
     options.maxLayerDepth = settings.maxDepth;
     options.oneAtATime = settings.oneAtATime;
+    options.scrollThrough = settings.scrollThrough;
+    options.scrollMaxHeight = settings.scrollMaxHeight;
     options.loadTimeout = kLoadBound;
     return options;
 }
@@ -61,7 +64,9 @@ LoadedFixture loadedPage(const QString& name, const CaptureSettings& settings)
     }
     LoadedFixture loaded{std::move(*page), nullptr};
     loaded.pipeline = std::make_unique<CapturePipeline>(*loaded.view, optionsFor(settings));
-    Status s = loaded.pipeline->load(QUrl::fromLocalFile(fixturePath(name)));
+    QUrl url = QUrl::fromLocalFile(fixturePath(name));
+    url.setQuery(settings.query);
+    Status s = loaded.pipeline->load(url);
     if (s) s = loaded.pipeline->prepare(true);
     if (!s) {
         ADD_FAILURE() << "could not load " << name.toStdString() << ": " << s.message().toStdString();
@@ -83,6 +88,8 @@ CaptureResult captureFixture(const QString& name, const CaptureSettings& setting
     LoadedFixture loaded = loadedPage(name, settings);
     if (!loaded.view) return result;
 
+    result.warnings = loaded.pipeline->warnings();
+    result.captureSize = loaded.pipeline->captureSize();
     auto outcome = loaded.pipeline->captureLayersAndWait();
     if (settings.afterCapture) settings.afterCapture(*loaded.view);
     if (!outcome) {

@@ -8,6 +8,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,10 @@ struct CaptureSettings {
     bool textLayers = false;
     int maxDepth = 10;
     bool oneAtATime = false;
+    bool scrollThrough = true;
+    double scrollMaxHeight = 30000;
+    // Added to the fixture's address ("reader" loads "name?reader").
+    QString query;
     // Runs on the page after the capture, before it is closed.
     std::function<void(WebView&)> afterCapture;
 };
@@ -35,6 +40,8 @@ struct CaptureResult {
     PagePtr page;           // the finished layer tree
     QString psdPath;        // where the document was written (empty without one)
     bool sizeLimitReached = false;
+    QStringList warnings;   // what the capture said about the page
+    Size captureSize;       // the area captured, in CSS pixels
 };
 
 QString fixturePath(const QString& name);

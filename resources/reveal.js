@@ -1,0 +1,152 @@
+// Bringing a page to the state a reader who scrolled through it sees,
+// installed in every document: window.__ts_RxN4H_engine.
+//
+// reveal(limits) scrolls the page from top to bottom in real steps, so that
+// scroll handlers and intersection observers show what they show a reader
+// (sections fading in, images swapped in near the viewport, feeds growing),
+// then returns to the top and waits until the page is at rest there. What a
+// section showed while it was in view and took back once it was out of view
+// again (libraries that hide it when scrolled back up) is put back.
+//
+// rest(bound) resolves once no transition or animation with an end is
+// running and the page has asked for no animation frame for a while.
+(() => {
+  const NAME = '__ts_RxN4H_engine';
+  if (!window[NAME]) Object.defineProperty(window, NAME, { value: {}, enumerable: false });
+  const engine = window[NAME];
+  if (engine.reveal) return;
+
+  const later = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // When the page last asked for an animation frame; our own frames do
+  // not count.
+  let lastFrameRequest = 0;
+  const requestFrame = window.requestAnimationFrame;
+  const frame = () => new Promise((resolve) => {
+    // A page in the background gets no frames; the timer ends the wait.
+    const timer = setTimeout(resolve, 100);
+    requestFrame.call(window, () => { clearTimeout(timer); resolve(); });
+  });
+  Object.defineProperty(window, 'requestAnimationFrame', {
+    value: function (callback) {
+      lastFrameRequest = performance.now();
+      return requestFrame.call(window, callback);
+    },
+    writable: true,
+    configurable: true,
+  });
+
+  const runningAnimations = () => document.getAnimations().filter((animation) => {
+    if (animation.playState !== 'running') return false;
+    const end = animation.effect && animation.effect.getComputedTiming().endTime;
+    return Number.isFinite(end);
+  });
+
+  engine.rest = async (bound) => {
+    const start = performance.now();
+    await frame();
+    await frame();
+    while (performance.now() - start < bound) {
+      const quietFrames = performance.now() - lastFrameRequest > 150;
+      if (quietFrames && runningAnimations().length === 0) return true;
+      await later(50);
+    }
+    return false;
+  };
+
+  const scroller = () => document.scrollingElement || document.documentElement;
+  const pageHeight = () => Math.max(scroller().scrollHeight, document.body ? document.body.scrollHeight : 0);
+
+  // Images in or near the viewport have loaded (at most `bound` ms).
+  const imagesNearViewport = (bound) => {
+    const reach = window.innerHeight * 1.5;
+    const waiting = Array.from(document.images).filter((image) => {
+      if (image.complete) return false;
+      const box = image.getBoundingClientRect();
+      return box.bottom > -reach && box.top < window.innerHeight + reach;
+    });
+    if (!waiting.length) return Promise.resolve();
+    return Promise.race([later(bound), Promise.all(waiting.map((image) => new Promise((resolve) => {
+      image.addEventListener('load', resolve, { once: true });
+      image.addEventListener('error', resolve, { once: true });
+    })))]);
+  };
+
+  const inViewport = (element) => {
+    const box = element.getBoundingClientRect();
+    return box.width > 0 && box.height > 0 && box.bottom > 0 && box.top < window.innerHeight &&
+      box.right > 0 && box.left < window.innerWidth;
+  };
+
+  // Whether the element moves with the document (no fixed or sticky box
+  // on its way up): only those are out of view at the top for good.
+  const scrollsWithPage = (element) => {
+    for (let e = element; e && e.nodeType === 1; e = e.parentElement) {
+      const position = getComputedStyle(e).position;
+      if (position === 'fixed' || position === 'sticky') return false;
+    }
+    return true;
+  };
+
+  const attributes = (element) => ({ cls: element.getAttribute('class'), style: element.getAttribute('style') });
+  const setAttribute = (element, name, value) => {
+    if (value === null) element.removeAttribute(name); else element.setAttribute(name, value);
+  };
+
+  // limits: { maxHeight (CSS pixels), maxMilliseconds, stepPause (ms) }.
+  // Answers { height, cut, steps, restored }: cut when the page was still
+  // growing at a limit.
+  engine.reveal = async (limits) => {
+    const start = performance.now();
+    const pause = limits.stepPause || 250;
+    const changed = new Set();
+    const mutations = new MutationObserver((records) => {
+      for (const record of records) if (record.target.nodeType === 1) changed.add(record.target);
+    });
+    mutations.observe(document.documentElement, { attributes: true, attributeFilter: ['class', 'style'], subtree: true });
+    // What an element that changed looked like the last time it was in view.
+    const shown = new Map();
+    const noteShown = () => {
+      for (const element of changed) if (element.isConnected && inViewport(element)) shown.set(element, attributes(element));
+      changed.clear();
+    };
+
+    let cut = false;
+    let steps = 0;
+    let y = 0;
+    window.scrollTo(0, 0);
+    for (;;) {
+      await frame();
+      await later(pause);
+      await imagesNearViewport(1500);
+      noteShown();
+      const height = pageHeight();
+      if (height > limits.maxHeight) { cut = true; break; }
+      if (performance.now() - start > limits.maxMilliseconds) { cut = y + window.innerHeight < height; break; }
+      if (y + window.innerHeight >= height) {
+        // At the bottom: a feed that loads more gets a moment to do so.
+        await later(pause);
+        if (pageHeight() <= height) break;
+      }
+      y = Math.min(y + Math.max(1, Math.floor(window.innerHeight * 0.8)), Math.max(0, pageHeight() - window.innerHeight));
+      window.scrollTo(0, y);
+      ++steps;
+    }
+
+    window.scrollTo(0, 0);
+    await engine.rest(3000);
+    noteShown();
+    mutations.disconnect();
+    // Sections taken back once out of view are shown as the reader saw them.
+    let restored = 0;
+    for (const [element, seen] of shown) {
+      if (!element.isConnected || inViewport(element) || !scrollsWithPage(element)) continue;
+      const now = attributes(element);
+      if (now.cls === seen.cls && now.style === seen.style) continue;
+      setAttribute(element, 'class', seen.cls);
+      setAttribute(element, 'style', seen.style);
+      ++restored;
+    }
+    if (restored) await engine.rest(3000);
+    return { height: Math.min(pageHeight(), limits.maxHeight), cut, steps, restored };
+  };
+})();

@@ -1,0 +1,122 @@
+// Pages as a reader sees them: sections revealed on scroll, images swapped
+// in near the viewport, bars that change when scrolled, canvases that redraw
+// on resize, images picked by pixel ratio, and XHTML. Each capture's
+// composite is compared with Chromium's rendering of the page as the reader
+// sees it ("?reader" makes the page show that state by itself).
+#include "CaptureHarness.h"
+
+#include "model/TSLayerGroup.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace {
+
+struct ReaderCase {
+    const char* fixture;
+    bool fullHeight;
+    const char* referenceQuery; // the reader's view of the page, or none
+    float scale;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.fixture << " x" << c.scale; }
+
+// psd-tools' composite of the capture against the reference rendering:
+// the share of pixels within 2 levels.
+double likeness(const CaptureResult& capture, const QString& name, const CaptureSettings& referenceSettings)
+{
+    BitmapPtr reference = referenceScreenshot(name, referenceSettings);
+    if (!reference) return 0;
+    const QString stem = QFileInfo(capture.psdPath).completeBaseName();
+    const QString referencePng = savePng(*reference, stem + QStringLiteral("-reference.png"));
+    const QString diffPng = QFileInfo(capture.psdPath).absolutePath() + "/" + stem + QStringLiteral("-diff.png");
+    const QJsonObject comparison = compareWithReference(capture.psdPath, referencePng, diffPng);
+    return comparison.value("within2").toDouble();
+}
+
+class ReaderView : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderView, CaptureLooksLikeThePageAReaderSees)
+{
+    const ReaderCase& c = GetParam();
+    CaptureSettings settings;
+    settings.fullHeight = c.fullHeight;
+    settings.scale = c.scale;
+    const QString name = QString::fromLatin1(c.fixture);
+    const CaptureResult capture = captureFixture(name, settings);
+    ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+    ASSERT_FALSE(capture.psdPath.isEmpty());
+    EXPECT_TRUE(capture.warnings.isEmpty()) << capture.warnings.join('\n').toStdString();
+    CaptureSettings reference = settings;
+    reference.query = QString::fromLatin1(c.referenceQuery);
+    const double within = likeness(capture, name, reference);
+    RecordProperty("within2", QString::number(within * 100, 'f', 3).toStdString());
+    EXPECT_GE(within, 0.995) << c.fixture << " at scale " << c.scale;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderView,
+    testing::Values(ReaderCase{"reveal-observer.html", true, "reader", 1}, ReaderCase{"reveal-scroll.html", true, "reader", 1},
+                    ReaderCase{"lazy-data-src.html", true, "reader", 1}, ReaderCase{"navbar.html", true, "", 1},
+                    ReaderCase{"canvas-resize.html", false, "", 1}, ReaderCase{"pixel-ratio.html", false, "", 2},
+                    ReaderCase{"pseudo.xhtml", false, "", 1}, ReaderCase{"pseudo.xhtml", false, "", 2}),
+    [](const auto& info) {
+        QString name = QFileInfo(QString::fromLatin1(info.param.fixture)).fileName();
+        name.replace(QLatin1Char('-'), QLatin1Char('_')).replace(QLatin1Char('.'), QLatin1Char('_'));
+        return name.toStdString() + (info.param.scale == 1 ? "_x1" : "_x2");
+    });
+
+// The colour at the middle of the first leaf named `name`.
+std::optional<uint32_t> middleColour(const TSLayerGroup& root, const QString& name)
+{
+    for (const LayerPtr& layer : root.allLayers()) {
+        if (layer->isGroup() || layer->name() != name || !layer->image()) continue;
+        const Bitmap& bitmap = *layer->image();
+        const uint8_t* p = bitmap.bitmapData() + (bitmap.height() / 2 * bitmap.width() + bitmap.width() / 2) * 4;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return std::nullopt;
+}
+
+// At scale 2 the page is laid out as a device with pixel ratio 2: srcset,
+// image-set(), resolution media queries and devicePixelRatio all pick the
+// 2x choice (green); at scale 1 the 1x choice (red), except srcset, where
+// the browser may take the denser image at any ratio.
+TEST(ReaderView, ScaleTwoIsADeviceWithPixelRatioTwo)
+{
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        CaptureSettings settings;
+        settings.scale = scale;
+        const CaptureResult capture = captureFixture(QStringLiteral("pixel-ratio.html"), settings);
+        ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+        ASSERT_TRUE(capture.page);
+        const uint32_t expected = scale == 2 ? 0x2f9e44 : 0xe03131;
+        for (const char* layer : {"srcset", "set", "query", "script"}) {
+            if (scale == 1 && layer == std::string_view("srcset")) continue;
+            const auto colour = middleColour(*capture.page, QString::fromLatin1(layer));
+            ASSERT_TRUE(colour) << layer;
+            EXPECT_EQ(*colour, expected) << layer << " is #" << std::hex << *colour;
+        }
+    }
+}
+
+// A feed that grows whenever its end comes near is scrolled up to the
+// height limit, captured that far, and the capture says so.
+TEST(ReaderView, EndlessFeedEndsAtTheHeightLimitWithANote)
+{
+    CaptureSettings settings;
+    settings.fullHeight = true;
+    settings.scrollMaxHeight = 4000;
+    const CaptureResult capture = captureFixture(QStringLiteral("endless-feed.html"), settings);
+    ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+    EXPECT_FALSE(capture.psdPath.isEmpty());
+    EXPECT_EQ(capture.captureSize.height, 4000);
+    ASSERT_EQ(capture.warnings.size(), 1) << capture.warnings.join('\n').toStdString();
+    EXPECT_TRUE(capture.warnings[0].contains(QStringLiteral("kept growing"))) << capture.warnings[0].toStdString();
+}
+
+} // namespace

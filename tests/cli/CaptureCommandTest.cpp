@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -46,6 +47,7 @@ TEST(CaptureCommand, Outcomes)
         bool fileWritten;
     } cases[] = {
         {"captured", {fixture("names.html")}, 0, "Saving PSD", true},
+        {"compressed", {fixture("names.html"), "--compress"}, 0, "Saving PSD", true},
         {"refusedPort", {"http://127.0.0.1:9/"}, 1, "could not load http://127.0.0.1:9/", false},
         {"missingFile", {fixture("no-such-page.html")}, 1, "could not load", false},
         {"frameset", {fixture("frameset.html")}, 1, "This page uses frames.", false},
@@ -68,9 +70,11 @@ TEST(CaptureCommand, Outcomes)
             EXPECT_EQ(file.read(4), QByteArray("8BPS")) << c.name;
         }
     }
+    // The same page, with compressed channels, is a smaller file.
+    EXPECT_LT(QFileInfo(dir.filePath("compressed.psd")).size(), QFileInfo(dir.filePath("captured.psd")).size());
     // Nothing but the documents is left behind: no temporary files.
     const QStringList left = QDir(dir.path()).entryList(QDir::Files);
-    EXPECT_EQ(left, (QStringList{"captured.psd", "sizeLimit.psd"}));
+    EXPECT_EQ(left, (QStringList{"captured.psd", "compressed.psd", "sizeLimit.psd"}));
 }
 
 TEST(CaptureCommand, FailureKeepsAnExistingFile)

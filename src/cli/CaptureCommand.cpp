@@ -1,6 +1,7 @@
 #include "cli/CaptureCommand.h"
 
 #include "cli/CliProgress.h"
+#include "cli/Interruption.h"
 #include "cli/LoadedPage.h"
 #include "cli/PageOptions.h"
 #include "psd/PsdExport.h"
@@ -34,7 +35,8 @@ const char* const kUsage =
     "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n"
     "\n"
     "Exit status: 0 written; 1 failed (nothing written); 2 bad arguments;\n"
-    "3 written, but the page was too large to capture every layer.\n";
+    "3 written, but the page was too large to capture every layer;\n"
+    "130 or 143 interrupted by SIGINT or SIGTERM (nothing written).\n";
 
 struct CommandOptions {
     PageOptions page;
@@ -92,6 +94,7 @@ int capture(const CommandOptions& options)
     auto outcome = (*page)->pipeline().captureLayersAndWait(progress);
     progress->finish();
     if (!outcome) return fail(outcome.message());
+    if (Interruption::signal()) return fail(QStringLiteral("interrupted"));
     const TSPage& root = *outcome->page;
     if (Status written = PsdExport::write(root, options.page.output, options.write); !written) return fail(written.message());
     if (options.printTree) std::printf("%s\n", qPrintable(root.layerString()));

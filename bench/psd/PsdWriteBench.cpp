@@ -1,6 +1,7 @@
 // PSD writing throughput: a 2048 x 8000 document of 500 leaves in two levels
-// of groups, written whole (records, channel data, merged image), against a
-// plain memory copy of the same number of bytes in the same run.
+// of groups, written whole (records, channel data, merged image) with raw and
+// with run-length coded channels, against a plain memory copy of the raw
+// document's number of bytes in the same run.
 #include "psd/PsdFileFormat.h"
 #include "psd/TypeToolInfo.h"
 
@@ -72,13 +73,15 @@ qsizetype outputSize()
     return size;
 }
 
+// Argument 0: raw channels; 1: run-length coded. output_MB is the file's size.
 void BM_WritePsd(benchmark::State& state)
 {
     TSImage& root = *document();
+    const PsdWriteOptions options{.compress = state.range(0) != 0};
     qsizetype bytes = 0;
     for (auto _ : state) {
         QByteArray out;
-        const Status written = PsdFileFormat::write(root, out);
+        const Status written = PsdFileFormat::write(root, out, options);
         if (!written) state.SkipWithError(written.message().toUtf8().constData());
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
@@ -87,7 +90,7 @@ void BM_WritePsd(benchmark::State& state)
     state.counters["output_MB"] = double(bytes) / 1e6;
     state.counters["tree_MB"] = double(root.length()) / 1e6;
 }
-BENCHMARK(BM_WritePsd)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePsd)->ArgName("compress")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same document's merged image alone: the part of a write that is the
 // model's compositing rather than the writer.

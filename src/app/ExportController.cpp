@@ -144,6 +144,7 @@ void ExportController::export_()
         if (file.isEmpty()) return;
         maximizeCompatibility_ = ExportFormat::maximizeCompatibility(index);
         createTextLayers_ = panel->textLayers();
+        compress_ = panel->smallerFile();
         exportFolder() = panel->directory().absolutePath();
         panel->hide();
         qInfo("Save as %s", qPrintable(file.toString()));
@@ -260,7 +261,7 @@ void ExportController::writePsd(const Result<CaptureOutcome>& outcome)
         return;
     }
     const QString path = fTargetUrl.toLocalFile();
-    const Status written = PsdExport::write(*outcome->page, path);
+    const Status written = PsdExport::write(*outcome->page, path, PsdWriteOptions{.compress = compress_});
     const QString support = TessaryAppDelegate::supportAddress();
     if (!written && written.error().is(Error::NoLayers)) {
         QMetaObject::invokeMethod(this, [this, support, message = written.message()] {

@@ -67,6 +67,9 @@ public:
     std::shared_ptr<CaptureJob> job() const { return fJob; }
     ExportPanel* savePanel() const;
     bool maximizeCompatibility() const { return maximizeCompatibility_; }
+    // Whether PSD files are written with compressed channels: the save
+    // dialog's last choice, also used by the drag-out button.
+    bool compress() const { return compress_; }
     QAction* exportAction() const { return exportAction_; }
     QAction* screenshotAction() const { return screenshotMenu_; }
     // Whether a whole-height export first scrolls through the page as a
@@ -101,6 +104,7 @@ private:
     std::shared_ptr<CaptureJob> fJob;
     bool maximizeCompatibility_ = false;
     bool createTextLayers_ = false;
+    bool compress_ = false;
     // An export waits for the page to finish loading.
     bool waitingForLoad_ = false;
     int loadWaitSeconds_ = 30;

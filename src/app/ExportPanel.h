@@ -6,8 +6,9 @@
 class QCheckBox;
 
 // The save dialog of an export: a file name, the format (the dialog's file
-// type choice, one entry per ExportFormat index) and whether text becomes
-// editable text layers.
+// type choice, one entry per ExportFormat index), whether text becomes
+// editable text layers and whether a PSD's channels are compressed (a
+// smaller file).
 //
 // Like a file type choice should, it keeps the name's extension in step
 // with the format: choosing another format swaps a "psd" or "png" extension
@@ -27,6 +28,8 @@ public:
     void selectFormat(int index);
     bool textLayers() const;
     QCheckBox* textLayersCheckBox() const { return textLayers_; }
+    bool smallerFile() const;
+    QCheckBox* smallerFileCheckBox() const { return smallerFile_; }
 
     // The name typed in the dialog's name field.
     QString typedName() const;
@@ -48,4 +51,5 @@ private:
     void formatSelected();
 
     QCheckBox* textLayers_ = nullptr;
+    QCheckBox* smallerFile_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "cli/CaptureCommand.h"
 
 #include "cli/CliProgress.h"
+#include "cli/Interruption.h"
 #include "cli/LoadedPage.h"
 #include "cli/PageOptions.h"
 #include "psd/PsdExport.h"
@@ -13,8 +14,8 @@ const char* const kName = "capture";
 const char* const kUsage =
     "Usage: tessary capture <url|file> -o page.psd [--width 1024] [--height 768|full] [--scale 1|2]\n"
     "                       [--text-layers] [--max-depth 10|5] [--load-timeout S] [--size-limit MB]\n"
-    "                       [--one-at-a-time] [--print-tree] [--no-scroll] [--max-height PX]\n"
-    "                       [--scroll-time S] [--browser PATH]\n"
+    "                       [--one-at-a-time] [--compress] [--print-tree] [--no-scroll]\n"
+    "                       [--max-height PX] [--scroll-time S] [--browser PATH]\n"
     "\n"
     "Loads a page and writes it as a layered PSD: every visible element becomes a layer,\n"
     "nested in groups that follow the page's elements and stacking order.\n"
@@ -33,14 +34,17 @@ const char* const kUsage =
     "                    for some resource then is captured as far as it has come\n"
     "  --size-limit MB   stop adding layers beyond this many MiB of layer pixels (default 300)\n"
     "  --one-at-a-time   render every element with a screenshot of its own (slower, same layers)\n"
+    "  --compress        write channels with run-length compression (smaller files)\n"
     "  --print-tree      print the finished layer tree on standard output\n"
     "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n"
     "\n"
     "Exit status: 0 written; 1 failed (nothing written); 2 bad arguments;\n"
-    "3 written, but the page was too large to capture every layer.\n";
+    "3 written, but the page was too large to capture every layer;\n"
+    "130 or 143 interrupted by SIGINT or SIGTERM (nothing written).\n";
 
 struct CommandOptions {
     PageOptions page;
+    PsdWriteOptions write;
     bool printTree = false;
 };
 
@@ -58,11 +62,13 @@ std::optional<QString> parse(const QStringList& arguments, CommandOptions& optio
     const QCommandLineOption oneAtATime(QStringLiteral("one-at-a-time"));
     const QCommandLineOption sizeLimit(QStringLiteral("size-limit"), QString(), QStringLiteral("mb"));
     const QCommandLineOption loadTimeout(QStringLiteral("load-timeout"), QString(), QStringLiteral("s"));
-    shared.parser().addOptions({textLayers, maxDepth, printTree, oneAtATime, sizeLimit, loadTimeout});
+    const QCommandLineOption compress(QStringLiteral("compress"));
+    shared.parser().addOptions({textLayers, maxDepth, printTree, oneAtATime, sizeLimit, loadTimeout, compress});
     if (auto error = shared.parse(arguments, options.page)) return error;
     CaptureOptions& capture = options.page.capture;
     capture.textLayers = shared.parser().isSet(textLayers);
     options.printTree = shared.parser().isSet(printTree);
+    options.write.compress = shared.parser().isSet(compress);
     capture.oneAtATime = shared.parser().isSet(oneAtATime);
     if (shared.parser().isSet(loadTimeout)) {
         bool ok = false;
@@ -92,8 +98,9 @@ int capture(const CommandOptions& options)
     auto outcome = (*page)->pipeline().captureLayersAndWait(progress);
     progress->finish();
     if (!outcome) return fail(outcome.message());
+    if (Interruption::signal()) return fail(QStringLiteral("interrupted"));
     const TSPage& root = *outcome->page;
-    if (Status written = PsdExport::write(root, options.page.output); !written) return fail(written.message());
+    if (Status written = PsdExport::write(root, options.page.output, options.write); !written) return fail(written.message());
     if (options.printTree) std::printf("%s\n", qPrintable(root.layerString()));
     if (outcome->sizeLimitReached) {
         std::fputs("This page could not be fully captured with layers.\n", stderr);

@@ -1,5 +1,7 @@
 #include "cli/Command.h"
 
+#include "cli/Interruption.h"
+
 #include <cstdio>
 
 void printError(const char* command, const QString& message)
@@ -16,6 +18,12 @@ int usageError(const char* command, const char* usage, const QString& message)
 
 int failure(const char* command, const QString& message)
 {
+    // After SIGINT or SIGTERM the failure is the signal's doing, whatever
+    // the browser's end made of it.
+    if (const int signal = Interruption::signal()) {
+        printError(command, QStringLiteral("interrupted"));
+        return 128 + signal;
+    }
     printError(command, message);
     return 1;
 }

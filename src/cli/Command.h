@@ -14,7 +14,8 @@ struct Command {
 void printError(const char* command, const QString& message);
 // printError, then the usage; returns 2, the status of bad arguments.
 int usageError(const char* command, const char* usage, const QString& message);
-// printError; returns 1, the status of a failed command.
+// printError; returns 1, the status of a failed command. After SIGINT or
+// SIGTERM: says "interrupted" instead and returns 128 + the signal's number.
 int failure(const char* command, const QString& message);
 // Whether the arguments ask for help; prints the usage when they do.
 bool printedHelp(const QStringList& arguments, const char* usage);

@@ -1,16 +1,22 @@
 #include "cli/LoadedPage.h"
 
+#include "cli/Interruption.h"
+
 #include "engine/Browser.h"
 #include "engine/WebView.h"
 #include "psd/DocumentFile.h"
 
 #include <cstdio>
 
-LoadedPage::~LoadedPage() = default;
+LoadedPage::~LoadedPage()
+{
+    Interruption::watch(nullptr);
+}
 
 Result<std::unique_ptr<LoadedPage>> LoadedPage::open(const PageOptions& options)
 {
     if (Status writable = DocumentFile::checkWritable(options.output); !writable) return writable.error();
+    if (Interruption::signal()) return Error::tessary(Error::Cancelled, QStringLiteral("interrupted"));
     auto page = std::make_unique<LoadedPage>(Key());
 
     BrowserOptions browserOptions;
@@ -22,6 +28,7 @@ Result<std::unique_ptr<LoadedPage>> LoadedPage::open(const PageOptions& options)
     auto browser = Browser::launch(browserOptions);
     if (!browser) return browser.error();
     page->browser_ = std::move(*browser);
+    Interruption::watch(page->browser_.get());
     auto view = page->browser_->newPage();
     if (!view) return view.error();
     page->view_ = std::move(*view);

@@ -10,7 +10,7 @@
 
 // What a page command works on: its own browser with the page loaded and
 // prepared for capture. Fails before the browser starts when the output
-// file could not be made.
+// file could not be made. A SIGINT or SIGTERM ends its browser (Interruption).
 class LoadedPage {
 public:
     [[nodiscard]] static Result<std::unique_ptr<LoadedPage>> open(const PageOptions& options);

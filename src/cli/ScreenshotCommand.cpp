@@ -1,5 +1,6 @@
 #include "cli/ScreenshotCommand.h"
 
+#include "cli/Interruption.h"
 #include "cli/LoadedPage.h"
 #include "cli/PageOptions.h"
 #include "psd/DocumentFile.h"
@@ -36,6 +37,7 @@ int screenshot(const PageOptions& options)
     if (!page) return fail(page.message());
     auto png = (*page)->pipeline().renderPng();
     if (!png) return fail(png.message());
+    if (Interruption::signal()) return fail(QStringLiteral("interrupted"));
     if (Status saved = DocumentFile::save(*png, options.output); !saved) return fail(saved.message());
     return 0;
 }

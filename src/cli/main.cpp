@@ -1,5 +1,6 @@
 #include "cli/CaptureCommand.h"
 #include "cli/Command.h"
+#include "cli/Interruption.h"
 #include "cli/ScreenshotCommand.h"
 #include "cli/WindowProgram.h"
 #include "engine/Resources.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessary"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSARY_VERSION));
+    Interruption::install();
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--version")) {
         std::printf("Tessary %s\n", TESSARY_VERSION);

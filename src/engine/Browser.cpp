@@ -79,6 +79,11 @@ int Browser::processId() const
     return process_ ? int(process_->pid()) : -1;
 }
 
+void Browser::interrupt()
+{
+    if (process_) process_->terminate();
+}
+
 QString Browser::logTail() const
 {
     return process_ ? process_->logTail() : QString();

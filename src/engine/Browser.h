@@ -49,6 +49,10 @@ public:
     std::chrono::milliseconds commandTimeout() const { return options_.commandTimeout; }
     // The last lines of the browser's output.
     QString logTail() const;
+    // Ends the browser at once, from any thread (the object itself must stay
+    // alive meanwhile): its process group gets SIGTERM, so every call waiting
+    // for it fails and a load wait ends. The object is destroyed as usual.
+    void interrupt();
 
 private:
     Browser() = default;

@@ -100,6 +100,12 @@ bool BrowserProcess::hasExited()
     return exited_;
 }
 
+void BrowserProcess::terminate()
+{
+    const pid_t pid = pid_;
+    if (pid > 0 && !exited_) ::kill(-pid, SIGTERM);
+}
+
 void BrowserProcess::stop(std::chrono::milliseconds grace)
 {
     if (pid_ <= 0) return;

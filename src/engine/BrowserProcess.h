@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <sys/types.h>
@@ -32,13 +33,16 @@ public:
     // Waits up to `grace` for the browser to exit (after its pipe was closed),
     // then ends its whole process group by signal.
     void stop(std::chrono::milliseconds grace);
+    // Sends SIGTERM to the whole process group, from any thread, unless
+    // stop() has run; stop() still reaps the browser.
+    void terminate();
     bool hasExited();
 
 private:
     BrowserProcess() = default;
 
     QTemporaryDir folder_;
-    pid_t pid_ = -1;
+    std::atomic<pid_t> pid_ = -1;
     int pipeFd_ = -1;
-    bool exited_ = false;
+    std::atomic<bool> exited_ = false;
 };

@@ -118,6 +118,10 @@ void CdpConnection::readLoop()
         closed_ = true;
     }
     failAll(QStringLiteral("the browser quit"));
+    std::lock_guard lock(handlerMutex_);
+    std::vector<EventHandler> all;
+    for (const auto& [id, h] : handlers_) all.push_back(h.handler);
+    for (const auto& handler : all) handler(kBrowserQuit, Json::object());
 }
 
 // Parses a message. A screenshot's reply is one base64 string of many

@@ -46,7 +46,10 @@ public:
                       std::chrono::milliseconds timeout);
 
     // Handlers for the events of one session ("" for the browser's own).
+    // Once the pipe has closed, every handler gets kBrowserQuit (no
+    // parameters), whatever its session.
     int addEventHandler(const std::string& sessionId, EventHandler handler);
+    static constexpr const char* kBrowserQuit = "tessary.browserQuit";
     // Waits for a handler that is running to return.
     void removeEventHandler(int handlerId);
 

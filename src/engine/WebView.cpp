@@ -146,6 +146,14 @@ Status WebView::setUp()
 
 void WebView::handleEvent(const std::string& method, const Json& params)
 {
+    if (method == CdpConnection::kBrowserQuit) {
+        {
+            std::lock_guard lock(stateMutex_);
+            browserQuit_ = true;
+        }
+        stateChanged_.notify_all();
+        return;
+    }
     if (method == "Runtime.consoleAPICalled") {
         forwardConsole(params);
         return;
@@ -241,10 +249,12 @@ Status WebView::loadAndWait(const QUrl& url, std::chrono::milliseconds bound)
 
     std::unique_lock lock(stateMutex_);
     const auto outcome = [&] {
-        return unannounced_ == 0 && (tracker_.hasFinished(loaderId) || tracker_.failureOf(loaderId) || tracker_.isCrashed());
+        return browserQuit_ ||
+               (unannounced_ == 0 && (tracker_.hasFinished(loaderId) || tracker_.failureOf(loaderId) || tracker_.isCrashed()));
     };
     if (!stateChanged_.wait_until(lock, deadline, outcome))
         return Error::engine(QStringLiteral("%1 did not finish loading within %2 s").arg(url.toString()).arg(bound.count() / 1000.0));
+    if (browserQuit_) return Error::engine(QStringLiteral("the browser quit while loading %1").arg(url.toString()));
     if (auto failure = tracker_.failureOf(loaderId)) return Error::engine(failure->errorText);
     if (tracker_.isCrashed()) return Error::engine(QStringLiteral("the page crashed while loading %1").arg(url.toString()));
     return {};

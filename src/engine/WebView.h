@@ -201,6 +201,8 @@ private:
     // Notices the tracker gave that are not yet announced; waiters for an
     // outcome wait for its announcement too.
     int unannounced_ = 0;
+    // The browser's pipe has closed: nothing more will happen to the page.
+    bool browserQuit_ = false;
     QString title_;
 
     // One page change or render at a time.

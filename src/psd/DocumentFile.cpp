@@ -2,6 +2,11 @@
 
 #include <QSaveFile>
 
+#include <cerrno>
+#include <optional>
+
+#include <unistd.h>
+
 namespace {
 
 Error notWritten(const QString& path, const QString& reason)
@@ -9,16 +14,38 @@ Error notWritten(const QString& path, const QString& reason)
     return Error::tessary(Error::OutputFileNotCreated, QStringLiteral("cannot write %1: %2").arg(path, reason));
 }
 
+// Writes every byte to the descriptor and has them reach the disk; the
+// system's reason when it refuses ("No space left on device"). Qt's own
+// writing would take a short write (the disk filling up half way) for
+// success and then report the failure as an unknown error.
+std::optional<QString> writeAll(int fd, const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, std::size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return qt_error_string(errno);
+        }
+        at += written;
+        left -= written;
+    }
+    // A file system that allocates late reports a full disk here.
+    if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) return qt_error_string(errno);
+    return std::nullopt;
+}
+
 } // namespace
 
 Status DocumentFile::save(const QByteArray& bytes, const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return notWritten(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    // Unbuffered: nothing of Qt's stands between writeAll and the file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return notWritten(path, file.errorString());
+    if (const std::optional<QString> refused = writeAll(file.handle(), bytes)) {
         file.cancelWriting();
-        return notWritten(path, reason);
+        return notWritten(path, *refused);
     }
     if (!file.commit()) return notWritten(path, file.errorString());
     return {};

@@ -7,11 +7,11 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
-Status PsdExport::write(const TSImage& root, const QString& path)
+Status PsdExport::write(const TSImage& root, const QString& path, PsdWriteOptions options)
 {
     if (!PsdFileFormat::isWritten(root)) return Error::tessary(Error::NoLayers, QStringLiteral("No layers were found on this page."));
     QByteArray document;
-    if (Status written = PsdFileFormat::write(root, document); !written) return written;
+    if (Status written = PsdFileFormat::write(root, document, options); !written) return written;
     return DocumentFile::save(document, path);
 }
 

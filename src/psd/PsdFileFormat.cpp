@@ -4,6 +4,7 @@
 #include "psd/ByteWriter.h"
 #include "psd/FourCC.h"
 #include "psd/MacRoman.h"
+#include "psd/PackBits.h"
 #include "psd/PsdAdditionalLayerInformation.h"
 #include "psd/PsdPlanes.h"
 #include "psd/TypeToolInfo.h"
@@ -14,10 +15,9 @@
 
 namespace {
 
-constexpr int channelCount = 4;
+constexpr int channelCount = PsdFileFormat::channelCount;
 constexpr int bitsPerChannel = 8;
 constexpr int rgbColorMode = 3;
-constexpr int rawCompression = 0;
 constexpr uint8_t groupFlags = 0x18; // bit 3: bit 4 is meaningful; bit 4: no pixel data
 constexpr qsizetype headerSize = 44;
 constexpr qsizetype groupChannelDataSize = 4 * 2;
@@ -65,6 +65,68 @@ void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, QByte
     w.appendUInt16Big(-count);           // negative: alpha of the merged result in the first channel
 }
 
+// Appends `planes` planes of `height` rows of `width` bytes, consecutive at
+// `src`, run-length coded: the compression code, the packed length of every
+// row (all of the first plane's rows first), the packed rows in that order.
+void appendPackedPlanes(const uint8_t* src, int planes, int64_t width, int64_t height, QByteArray& out)
+{
+    const auto rowLength = std::size_t(width);
+    const auto rows = std::size_t(planes) * std::size_t(height);
+    std::vector<uint16_t> rowLengths(rows);
+    QByteArray packed(qsizetype(rows * PackBits::maxPackedLength(rowLength)), Qt::Uninitialized);
+    auto* dst = reinterpret_cast<uint8_t*>(packed.data());
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t length = PackBits::pack(src + r * rowLength, rowLength, dst);
+        rowLengths[r] = uint16_t(length);
+        dst += length;
+    }
+    packed.truncate(qsizetype(dst - reinterpret_cast<uint8_t*>(packed.data())));
+
+    ByteWriter w(out);
+    w.appendUInt16Big(PsdFileFormat::packBitsCompression);
+    for (uint16_t length : rowLengths) w.appendUInt16Big(length); // packed row lengths
+    w.appendData(packed);
+}
+
+// The bitmap's four un-premultiplied planes, without prefix bytes.
+QByteArray planesOf(const Bitmap& image, bool swizzleChannels)
+{
+    QByteArray planes(qsizetype(channelCount * image.width() * image.height()), Qt::Uninitialized);
+    PsdPlanes::fill(image, planes.data(), 0, swizzleChannels);
+    return planes;
+}
+
+// Appends the records of the group's descendants; leaves take their channel
+// lengths from lengths[next], next counting on.
+int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
+                      const std::vector<PsdFileFormat::ChannelLengths>* lengths, std::size_t& next)
+{
+    int64_t count = 0;
+    for (const LayerPtr& child : *group.children()) {
+        TS_REQUIRE(child);
+        if (!PsdFileFormat::isWritten(*child)) continue;
+        if (child->isGroup()) {
+            const auto& sub = static_cast<const TSLayerGroup&>(*child);
+            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup());
+            const int64_t inner = appendRecords(sub, out, imageSize, lengths, next);
+            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup());
+            imageSize += 2 * groupChannelDataSize;
+            count += inner + 2;
+        } else {
+            const int64_t raw = PsdFileFormat::channelSizeFor(child->image().get());
+            PsdFileFormat::ChannelLengths channels{raw, raw, raw, raw};
+            if (lengths) {
+                TS_REQUIRE(next < lengths->size());
+                channels = (*lengths)[next++];
+            }
+            PsdFileFormat::writeLayerInfo(*child, out, {}, &channels);
+            for (int64_t length : channels) imageSize += length;
+            ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 // Whether a layer leaves anything in the document: a leaf with pixels, or a
@@ -76,20 +138,28 @@ bool PsdFileFormat::isWritten(const TSLayer& layer)
     return std::any_of(children.begin(), children.end(), [](const LayerPtr& child) { return isWritten(*child); });
 }
 
-Status PsdFileFormat::write(const TSImage& root, QByteArray& out)
+Status PsdFileFormat::write(const TSImage& root, QByteArray& out, PsdWriteOptions options)
 {
     // A document without layers still gets one, blank, so readers that
     // expect a layer section find one.
     if (!isWritten(root)) {
         TSImage blank({double(root.width()), double(root.height())});
         blank.addLayer(Bitmap::bitmapRGBAWithSize({double(root.width()), double(root.height())}), QString(), {0, 0});
-        return write(blank, out);
+        return write(blank, out, options);
     }
+
+    // Packed channels are coded first: the records hold their lengths.
+    QByteArray packedData;
+    std::vector<ChannelLengths> packedLengths;
+    if (options.compress) packedLengths = writeImageData(root, packedData, options);
 
     QByteArray records;
     int64_t imageSize = 0;
-    const int64_t count = writeLayerGroupInfo(root, records, imageSize);
-    const int64_t sectionSize = imageSize + records.size();
+    const int64_t count = writeLayerGroupInfo(root, records, imageSize, options.compress ? &packedLengths : nullptr);
+    // Packed channels can make the layer information odd; a zero byte after
+    // the channel data makes it even again.
+    const int64_t padding = (imageSize + records.size()) % 2;
+    const int64_t sectionSize = imageSize + records.size() + padding;
     if (count > maxLayerCount)
         return Error::tessary(Error::DocumentTooLarge, QStringLiteral("The document has %1 layers and groups; a PSD file holds at most %2.")
             .arg(count).arg(maxLayerCount));
@@ -102,37 +172,24 @@ Status PsdFileFormat::write(const TSImage& root, QByteArray& out)
 
     appendHeader(root, sectionSize, count, out);
     out.append(records);
-    writeImageData(root, out);
+    if (options.compress) out.append(packedData);
+    else writeImageData(root, out);
     ByteWriter w(out);
+    w.increaseLengthBy(padding);         // layer information padding
     w.appendUInt32Big(0);                // global layer mask information length
-    w.appendUInt16Big(rawCompression);   // merged image
-    appendImage(merged.get(), out, 0, false);
+    appendMergedImage(*merged, out, options);
     return {};
 }
 
-int64_t PsdFileFormat::writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize)
+int64_t PsdFileFormat::writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
+                                           const std::vector<ChannelLengths>* lengths)
 {
-    int64_t count = 0;
-    for (const LayerPtr& child : *group.children()) {
-        TS_REQUIRE(child);
-        if (!isWritten(*child)) continue;
-        if (child->isGroup()) {
-            const auto& sub = static_cast<const TSLayerGroup&>(*child);
-            writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup());
-            const int64_t inner = writeLayerGroupInfo(sub, out, imageSize);
-            writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup());
-            imageSize += 2 * groupChannelDataSize;
-            count += inner + 2;
-        } else {
-            writeLayerInfo(*child, out);
-            imageSize += channelCount * channelSizeFor(child->image().get());
-            ++count;
-        }
-    }
-    return count;
+    std::size_t next = 0;
+    return appendRecords(group, out, imageSize, lengths, next);
 }
 
-void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock)
+void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock,
+                                   const ChannelLengths* lengths)
 {
     const QString layerName = layer.name().left(maxNameLength);
     const QByteArray name = nameField(layerName);
@@ -149,7 +206,8 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
     const int64_t left = truncatedCoordinate(rect.x);
     const int64_t bottom = top + (bitmap ? bitmap->height() : 0);
     const int64_t right = left + (bitmap ? bitmap->width() : 0);
-    const int64_t channelSize = channelSizeFor(bitmap.get());
+    const int64_t rawSize = channelSizeFor(bitmap.get());
+    const ChannelLengths channels = lengths && bitmap ? *lengths : ChannelLengths{rawSize, rawSize, rawSize, rawSize};
 
     ByteWriter w(out);
     w.appendUInt32Big(top);
@@ -158,13 +216,13 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
     w.appendUInt32Big(right);
     w.appendUInt16Big(channelCount);
     w.appendUInt16Big(-1); // transparency
-    w.appendUInt32Big(channelSize);
+    w.appendUInt32Big(channels[0]);
     w.appendUInt16Big(0);  // red
-    w.appendUInt32Big(channelSize);
+    w.appendUInt32Big(channels[1]);
     w.appendUInt16Big(1);  // green
-    w.appendUInt32Big(channelSize);
+    w.appendUInt32Big(channels[2]);
     w.appendUInt16Big(2);  // blue
-    w.appendUInt32Big(channelSize);
+    w.appendUInt32Big(channels[3]);
     w.appendCString(FourCC::resourceSignature);
     w.appendCString(FourCC::normalBlend);
     w.appendByte(opacityByte(layer.opacity()));
@@ -178,19 +236,27 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
     w.appendData(blocks);
 }
 
-void PsdFileFormat::writeImageData(const TSLayerGroup& group, QByteArray& out)
+std::vector<PsdFileFormat::ChannelLengths> PsdFileFormat::writeImageData(const TSLayerGroup& group, QByteArray& out,
+                                                                         PsdWriteOptions options)
 {
+    std::vector<ChannelLengths> lengths;
     for (const LayerPtr& child : *group.children()) {
         TS_REQUIRE(child);
         if (!isWritten(*child)) continue;
         if (child->isGroup()) {
             out.append(groupChannelDataSize, '\0'); // the divider record's empty channels
-            writeImageData(static_cast<const TSLayerGroup&>(*child), out);
+            const std::vector<ChannelLengths> inner = writeImageData(static_cast<const TSLayerGroup&>(*child), out, options);
+            lengths.insert(lengths.end(), inner.begin(), inner.end());
             out.append(groupChannelDataSize, '\0'); // the folder record's empty channels
+        } else if (options.compress) {
+            lengths.push_back(appendPackedChannels(*child->image(), out));
         } else {
             appendImage(child->image().get(), out, 2, true);
+            const int64_t raw = channelSizeFor(child->image().get());
+            lengths.push_back({raw, raw, raw, raw});
         }
     }
+    return lengths;
 }
 
 void PsdFileFormat::appendImage(const Bitmap* image, QByteArray& out, int prefixZeros, bool swizzleChannels)
@@ -202,6 +268,43 @@ void PsdFileFormat::appendImage(const Bitmap* image, QByteArray& out, int prefix
     const qsizetype planeSize = qsizetype(image->width() * image->height()) + prefixZeros;
     out.resize(start + channelCount * planeSize);
     PsdPlanes::fill(*image, out.data() + start, prefixZeros, swizzleChannels);
+}
+
+PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& image, QByteArray& out)
+{
+    if (!canPackRows(image.width())) {
+        appendImage(&image, out, 2, true);
+        const int64_t raw = channelSizeFor(&image);
+        return {raw, raw, raw, raw};
+    }
+    const QByteArray planes = planesOf(image, true);
+    const auto planeSize = qsizetype(image.width() * image.height());
+    ChannelLengths lengths{};
+    for (int p = 0; p < channelCount; ++p) {
+        const qsizetype start = out.size();
+        appendPackedPlanes(reinterpret_cast<const uint8_t*>(planes.constData()) + p * planeSize, 1, image.width(),
+                           image.height(), out);
+        lengths[std::size_t(p)] = out.size() - start;
+    }
+    return lengths;
+}
+
+void PsdFileFormat::appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options)
+{
+    if (options.compress && canPackRows(image.width())) {
+        const QByteArray planes = planesOf(image, false);
+        appendPackedPlanes(reinterpret_cast<const uint8_t*>(planes.constData()), channelCount, image.width(),
+                           image.height(), out);
+        return;
+    }
+    ByteWriter w(out);
+    w.appendUInt16Big(rawCompression);
+    appendImage(&image, out, 0, false);
+}
+
+bool PsdFileFormat::canPackRows(int64_t width)
+{
+    return width >= 0 && PackBits::maxPackedLength(std::size_t(width)) <= std::numeric_limits<uint16_t>::max();
 }
 
 int64_t PsdFileFormat::channelSizeFor(const Bitmap* image)

@@ -7,12 +7,22 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <vector>
+
+// How a document's bytes are laid out; not what the document holds.
+struct PsdWriteOptions {
+    // Channel data of every layer and of the merged image run-length coded
+    // (PackBits, row by row, compression 1) instead of raw (compression 0).
+    // Smaller files for pages with plain areas; slower to write.
+    bool compress = false;
+};
 
 // Writes a layer tree as a layered Photoshop document: RGB, 8 bits per
-// channel, raw channels, one raster layer with transparency per leaf, a
-// section divider and a folder record per group, and the document merged on
-// white. Stateless; every operation is static.
+// channel, raw or run-length coded channels, one raster layer with
+// transparency per leaf, a section divider and a folder record per group, and
+// the document merged on white. Stateless; every operation is static.
 //
 // The tree is only read: layers without pixels (and groups holding none) are
 // left out, names are cut to maxNameLength code units in the file, each
@@ -22,27 +32,52 @@ class PsdFileFormat {
 public:
     static constexpr int64_t maxLayerCount = 32767;
     static constexpr qsizetype maxNameLength = 200;
+    static constexpr int channelCount = 4;
+    static constexpr int rawCompression = 0;
+    static constexpr int packBitsCompression = 1;
+
+    // Bytes of each channel of one leaf's record, the compression code
+    // included, in record order: alpha, red, green, blue.
+    using ChannelLengths = std::array<int64_t, channelCount>;
 
     // Appends the whole document to out. A document that the format cannot
     // hold (too many layers, a layer section over 4 GiB) gives an error
     // (DocumentTooLarge) and leaves out unchanged.
-    [[nodiscard]] static Status write(const TSImage& root, QByteArray& out);
+    [[nodiscard]] static Status write(const TSImage& root, QByteArray& out, PsdWriteOptions options = {});
 
     // Appends the records of the group's descendants, bottom-most first, and
-    // adds the size of their channel data to imageSize. Returns the number of
-    // records written.
-    static int64_t writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize);
+    // adds the size of their channel data to imageSize. The leaves' channel
+    // lengths are taken from `lengths` in record order, as writeImageData
+    // returns them; without, they are those of raw channels. Returns the
+    // number of records written.
+    static int64_t writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
+                                       const std::vector<ChannelLengths>* lengths = nullptr);
     // Appends one layer record; a group's record carries `sectionBlock`
-    // (its divider or its folder block).
-    static void writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock = {});
+    // (its divider or its folder block). A leaf's channels have `lengths`,
+    // raw ones without.
+    static void writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock = {},
+                               const ChannelLengths* lengths = nullptr);
     // Whether the layer is written: a leaf with pixels, or a group with one below.
     static bool isWritten(const TSLayer& layer);
-    // Appends the channel data of the group's descendants, in record order.
-    static void writeImageData(const TSLayerGroup& group, QByteArray& out);
+    // Appends the channel data of the group's descendants, in record order,
+    // and returns the channel lengths of each leaf, in the same order.
+    static std::vector<ChannelLengths> writeImageData(const TSLayerGroup& group, QByteArray& out,
+                                                      PsdWriteOptions options = {});
     // Appends the bitmap as four planes, each preceded by prefixZeros zero
     // bytes: alpha, red, green, blue when swizzled, else red, green, blue,
     // alpha. Colour is un-premultiplied on the way.
     static void appendImage(const Bitmap* image, QByteArray& out, int prefixZeros, bool swizzleChannels);
-    // Bytes of one channel in a record: width * height + 2; 2 without a bitmap.
+    // Appends the bitmap as a leaf's four channels, alpha, red, green, blue,
+    // each its compression code, its table of packed row lengths and its
+    // packed rows. A bitmap too wide for the table's 16-bit lengths gets raw
+    // channels instead. Returns the four channels' lengths.
+    static ChannelLengths appendPackedChannels(const Bitmap& image, QByteArray& out);
+    // Appends the merged image: one compression code, then red, green, blue
+    // and alpha planes, raw or (when the options ask and the width allows)
+    // as one table of every plane's packed row lengths and the packed rows.
+    static void appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options);
+    // Whether rows of this width always pack to lengths a 16-bit count holds.
+    static bool canPackRows(int64_t width);
+    // Bytes of one raw channel in a record: width * height + 2; 2 without a bitmap.
     static int64_t channelSizeFor(const Bitmap* image);
 };

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         PanelNameCase{"empty_stays_empty", "", ExportFormat::Psd, "", ""}),
     [](const testing::TestParamInfo<PanelNameCase>& info) { return std::string(info.param.name); });
 
-TEST(ExportPanel, OffersTheFormatsAndTextLayersAndNamesTheFileItWrites)
+TEST(ExportPanel, OffersTheFormatsTextLayersAndSmallerFileAndNamesTheFileItWrites)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -62,6 +62,9 @@ TEST(ExportPanel, OffersTheFormatsAndTextLayersAndNamesTheFileItWrites)
     EXPECT_FALSE(panel.textLayers());
     ASSERT_NE(panel.textLayersCheckBox(), nullptr);
     EXPECT_FALSE(panel.textLayersCheckBox()->text().isEmpty());
+    EXPECT_FALSE(panel.smallerFile());
+    ASSERT_NE(panel.smallerFileCheckBox(), nullptr);
+    EXPECT_TRUE(panel.smallerFileCheckBox()->isVisibleTo(&panel));
 
     // Choosing a format swaps the extension, and back.
     panel.selectFormat(ExportFormat::Png);
@@ -79,10 +82,12 @@ TEST(ExportPanel, OffersTheFormatsAndTextLayersAndNamesTheFileItWrites)
 
     // A name without an export extension gets the format's.
     panel.textLayersCheckBox()->setChecked(true);
+    panel.smallerFileCheckBox()->setChecked(true);
     panel.setTypedName(QStringLiteral("v1.2 final"));
     panel.accept();
     EXPECT_EQ(panel.result(), QDialog::Accepted);
     EXPECT_TRUE(panel.textLayers());
+    EXPECT_TRUE(panel.smallerFile());
     EXPECT_EQ(panel.fileURL(), QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("Shots/v1.2 final.psd"))));
 }
 

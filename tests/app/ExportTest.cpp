@@ -155,6 +155,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     panel->setDirectory(folder.path());
     panel->setTypedName(QStringLiteral("Layered"));
     panel->textLayersCheckBox()->setChecked(true);
+    panel->smallerFileCheckBox()->setChecked(true);
     QTest::qWait(100);
     saveScreen(QStringLiteral("export-dialog.png"));
     QSignalSpy ended(delegate->exports(), &ExportController::exportEnded);
@@ -185,6 +186,8 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     const QJsonObject document = QJsonDocument::fromJson(read.out).object();
     EXPECT_EQ(document.value(QStringLiteral("width")).toInt(), 800);
     EXPECT_EQ(document.value(QStringLiteral("height")).toInt(), 600);
+    EXPECT_EQ(document.value(QStringLiteral("compression")).toInt(), 1) << "the smaller file has compressed channels";
+    EXPECT_TRUE(delegate->exports()->compress()) << "the choice is kept for the next export";
     int layers = 0;
     QStringList texts;
     forEachLayer(document.value(QStringLiteral("layers")).toArray(), [&](const QJsonObject& layer) {

@@ -3,10 +3,13 @@
 #include "psd/PsdAdditionalLayerInformation.h"
 #include "psd/PsdFileFormat.h"
 #include "PsdParser.h"
+#include "ReaderFixtures.h"
 #include "TestDocuments.h"
 #include "psd/TypeToolInfo.h"
 
 #include <QStringList>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +17,24 @@ namespace {
 
 // The smallest document: one opaque 2 x 1 leaf named A. The unicode name
 // block makes its record 18 bytes longer than the name field alone would.
-TEST(PsdFileFormat, TwoByOneDocumentHasExactBytes)
+// Packed, each channel is its compression code, one row length and one row;
+// the merged image one code, four row lengths and four rows; channel data of
+// 27 bytes get a zero byte that makes the layer information even.
+struct ExactCase {
+    const char* name;
+    PsdWriteOptions options;
+    const char* records;   // the lengths in front of the records, and the record
+    const char* channels;  // leaf channel data, padding, global mask
+    const char* merged;    // merged image compression and data
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+
+class PsdTwoByOne : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(PsdTwoByOne, DocumentHasExactBytes)
 {
+    const ExactCase& c = GetParam();
     TSImage root({2, 1});
     BitmapPtr bitmap = solidBitmap(2, 1, {10, 20, 30, 255});
     uint8_t* second = bitmap->bitmapData() + 4;
@@ -24,21 +43,37 @@ TEST(PsdFileFormat, TwoByOneDocumentHasExactBytes)
 
     const QByteArray expected = hexBytes(
         "38 42 50 53  00 01  00 00 00 00 00 00  00 04  00 00 00 01  00 00 00 02  00 08  00 03"
-        "00 00 00 00  00 00 00 00"
-        "00 00 00 72  00 00 00 6A  FF FF"                   // T = 104: 114, 106, one record
-        "00 00 00 00  00 00 00 00  00 00 00 01  00 00 00 02" // top, left, bottom, right
-        "00 04  FF FF 00 00 00 04  00 00 00 00 00 04  00 01 00 00 00 04  00 02 00 00 00 04"
+        "00 00 00 00  00 00 00 00") + hexBytes(c.records) + hexBytes(
         "38 42 49 4D 6E 6F 72 6D  FF 00 00 00"              // 8BIMnorm, opacity, clipping, flags, filler
         "00 00 00 1E  00 00 00 00  00 00 00 00"              // extra data 30, no mask, no ranges
         "01 41 00 00"                                        // name field
         "38 42 49 4D 6C 75 6E 69 00 00 00 06 00 00 00 01 00 41" // luni "A"
-        "00 00 FF FF  00 00 0A 28  00 00 14 32  00 00 1E 3C"  // alpha, red, green, blue
-        "00 00 00 00  00 00"                                 // global mask, merged compression
-        "0A 28  14 32  1E 3C  FF FF");                       // merged red, green, blue, alpha
-    const QByteArray bytes = writeAndKeep(root, QStringLiteral("two-by-one"));
-    EXPECT_EQ(bytes.size(), 162);
+        ) + hexBytes(c.channels) + hexBytes(c.merged);
+    const QByteArray bytes = writeAndKeep(root, QStringLiteral("two-by-one-") + QLatin1String(c.name), c.options);
     EXPECT_TRUE(sameBytes(bytes, expected));
 }
+
+const ExactCase exactCases[] = {
+    {"Raw", {},
+     "00 00 00 72  00 00 00 6A  FF FF"                      // 104 bytes of records and channels: 114, 106, one record
+     "00 00 00 00  00 00 00 00  00 00 00 01  00 00 00 02"    // top, left, bottom, right
+     "00 04  FF FF 00 00 00 04  00 00 00 00 00 04  00 01 00 00 00 04  00 02 00 00 00 04",
+     "00 00 FF FF  00 00 0A 28  00 00 14 32  00 00 1E 3C"    // alpha, red, green, blue
+     "00 00 00 00",                                         // global mask
+     "00 00  0A 28  14 32  1E 3C  FF FF"},                   // raw; red, green, blue, alpha
+    {"Packed", {.compress = true},
+     "00 00 00 7E  00 00 00 76  FF FF"                      // 88 + 27 + 1 padding: 126, 118, one record
+     "00 00 00 00  00 00 00 00  00 00 00 01  00 00 00 02"
+     "00 04  FF FF 00 00 00 06  00 00 00 00 00 07  00 01 00 00 00 07  00 02 00 00 00 07",
+     "00 01 00 02 FF FF"                                    // alpha: a run of two
+     "00 01 00 03 01 0A 28  00 01 00 03 01 14 32  00 01 00 03 01 1E 3C" // red, green, blue: two literals
+     "00"                                                   // padding
+     "00 00 00 00",
+     "00 01  00 03 00 03 00 03 00 02  01 0A 28  01 14 32  01 1E 3C  FF FF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PsdTwoByOne, ::testing::ValuesIn(exactCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PsdFileFormat, EmptyDocumentGetsOneBlankLeaf)
 {
@@ -87,6 +122,92 @@ TEST(PsdFileFormat, GroupBecomesDividerBelowAndFolderAbove)
     EXPECT_EQ(psd.records[2].left, 1);
     EXPECT_EQ(psd.records[2].right, 3);
     EXPECT_TRUE(group->additionalLayerInformation().empty()) << "the tree is only read";
+}
+
+struct PackedCase {
+    const char* name;
+    std::function<ImagePtr()> build;
+    bool mergedPacked;
+};
+
+void PrintTo(const PackedCase& c, std::ostream* os) { *os << c.name; }
+
+// Rows of 65100 bytes can pack to more than a 16-bit length holds.
+ImagePtr tooWideToPackDocument()
+{
+    auto root = std::make_shared<TSImage>(Size{65100, 2});
+    root->addLayer(solidBitmap(65100, 1, {0, 0, 90, 255}), QStringLiteral("wide"), {0, 1});
+    root->addLayer(patternBitmap(3, 2, 5), QStringLiteral("small"), {10, 0});
+    return root;
+}
+
+class PsdPackedChannels : public ::testing::TestWithParam<PackedCase> {};
+
+// Compressed, the document holds the same records (the channel lengths
+// aside) and every channel unpacks to the raw document's samples: each leaf
+// channel and the merged image are packed rows, but a leaf or merged image
+// too wide for 16-bit row lengths stays raw. Group records keep their empty
+// raw channels. The layer information stays even (PsdTwoByOne shows the
+// padding byte).
+TEST_P(PsdPackedChannels, UnpackToTheRawDocumentsSamples)
+{
+    const PackedCase& c = GetParam();
+    const ImagePtr root = c.build();
+    const QString name = QStringLiteral("packed-") + QLatin1String(c.name);
+    const ParsedPsd raw = parsePsd(writeAndKeep(*root, name + QStringLiteral("-raw")));
+    const QByteArray packedBytes = writeAndKeep(*root, name, {.compress = true});
+    const ParsedPsd packed = parsePsd(packedBytes);
+    ASSERT_TRUE(raw.error.isEmpty()) << raw.error.toStdString();
+    ASSERT_TRUE(packed.error.isEmpty()) << packed.error.toStdString();
+    ASSERT_EQ(packed.records.size(), raw.records.size());
+    EXPECT_EQ(packed.layerInfoLength % 2, 0u);
+    EXPECT_EQ(raw.layerInfoPadding, 0);
+    for (std::size_t i = 0; i < raw.records.size(); ++i) {
+        const ParsedRecord& a = raw.records[i];
+        const ParsedRecord& b = packed.records[i];
+        SCOPED_TRACE(a.unicodeName().toStdString());
+        EXPECT_EQ((std::array{b.top, b.left, b.bottom, b.right}), (std::array{a.top, a.left, a.bottom, a.right}));
+        EXPECT_EQ(b.nameField, a.nameField);
+        EXPECT_EQ(b.blocks, a.blocks);
+        ASSERT_EQ(b.channelData.size(), a.channelData.size());
+        const int width = a.right - a.left, height = a.bottom - a.top;
+        const bool packable = PsdFileFormat::canPackRows(width);
+        for (std::size_t ch = 0; ch < a.channelData.size(); ++ch) {
+            if (width * height == 0) {
+                EXPECT_TRUE(sameBytes(b.channelData[ch], hexBytes("00 00")));
+                continue;
+            }
+            EXPECT_EQ(u16At(b.channelData[ch], 0), packable ? 1 : 0);
+            QString error;
+            const QByteArray samples = channelSamples(b.channelData[ch], width, height, &error);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_TRUE(sameBytes(samples, a.channelData[ch].mid(2))) << "channel " << ch;
+        }
+    }
+    EXPECT_EQ(packed.mergedCompression, c.mergedPacked ? 1 : 0);
+    EXPECT_TRUE(sameBytes(packed.mergedImage, raw.mergedImage));
+}
+
+const PackedCase packedCases[] = {
+    {"TwoByOne", twoByOneDocument, true},
+    {"NestedGroups", nestedGroupsDocument, true},
+    {"TextLayers", textLayersDocument, true},
+    {"Empty", emptyDocument, true},
+    {"TooWideToPack", tooWideToPackDocument, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PsdPackedChannels, ::testing::ValuesIn(packedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Plain areas pack to a small part of their raw size.
+TEST(PsdFileFormat, PackedPlainDocumentIsSmaller)
+{
+    TSImage root({400, 300});
+    root.addLayer(solidBitmap(400, 300, {250, 250, 250, 255}), QStringLiteral("Paper"), {0, 0});
+    root.addLayer(solidBitmap(100, 40, {0, 0, 128, 128}), QStringLiteral("Button"), {20, 20});
+    const QByteArray raw = writeAndKeep(root, QStringLiteral("plain-raw"));
+    const QByteArray packed = writeAndKeep(root, QStringLiteral("plain-packed"), {.compress = true});
+    EXPECT_LT(packed.size() * 20, raw.size()) << packed.size() << " of " << raw.size();
 }
 
 struct NameCase {

@@ -86,7 +86,57 @@ ParsedRecord parseRecord(Reader& r)
     return record;
 }
 
+// `rows` rows of `width` bytes, packed, from r: the table of packed row
+// lengths, then the rows.
+QByteArray unpackRows(Reader& r, qsizetype rows, qsizetype width)
+{
+    std::vector<uint16_t> lengths;
+    for (qsizetype i = 0; i < rows && r.error.isEmpty(); ++i) lengths.push_back(r.u16());
+    QByteArray samples;
+    for (uint16_t length : lengths) {
+        QString error;
+        const QByteArray row = unpackBits(r.take(length, "packed row"), &error);
+        r.expect(error.isEmpty(), error);
+        r.expect(row.size() == width, QStringLiteral("a row unpacks to %1 bytes, not %2").arg(row.size()).arg(width));
+        samples.append(row);
+    }
+    return samples;
+}
+
 } // namespace
+
+QByteArray unpackBits(const QByteArray& packed, QString* error)
+{
+    QByteArray row;
+    qsizetype at = 0;
+    while (at < packed.size()) {
+        const auto header = int8_t(packed[at++]);
+        if (header == -128) continue;
+        const qsizetype count = header >= 0 ? header + 1 : 1 - header;
+        const qsizetype needed = header >= 0 ? count : 1;
+        if (at + needed > packed.size()) {
+            if (error) *error = QStringLiteral("run at %1 goes past the end").arg(at - 1);
+            return row;
+        }
+        if (header >= 0) row.append(packed.mid(at, count));
+        else row.append(count, packed[at]);
+        at += needed;
+    }
+    return row;
+}
+
+QByteArray channelSamples(const QByteArray& channelData, int width, int height, QString* error)
+{
+    Reader r{channelData, 0, {}};
+    const uint16_t compression = r.u16();
+    QByteArray samples;
+    if (compression == 0) samples = r.take(qsizetype(width) * height, "raw channel");
+    else if (compression == 1) samples = unpackRows(r, height, width);
+    else r.expect(false, QStringLiteral("compression %1").arg(compression));
+    r.expect(r.at == channelData.size(), QStringLiteral("%1 bytes after the channel").arg(channelData.size() - r.at));
+    if (error) *error = r.error;
+    return samples;
+}
 
 QByteArray ParsedRecord::block(const QByteArray& key) const
 {
@@ -129,11 +179,20 @@ ParsedPsd parsePsd(const QByteArray& bytes)
     for (ParsedRecord& record : psd.records) {
         for (const auto& [id, length] : record.channels) record.channelData.push_back(r.take(length, "channel data"));
     }
+    if (layerInfoEnd - r.at == 1 && psd.layerInfoLength % 2 == 0) {
+        r.expect(r.u8() == 0, QStringLiteral("layer information padding"));
+        psd.layerInfoPadding = 1;
+    }
     r.expect(r.at == layerInfoEnd, QStringLiteral("layer information ends at %1, not %2").arg(r.at).arg(layerInfoEnd));
     r.expect(r.u32() == 0, QStringLiteral("global layer mask"));
     r.expect(r.at == layerAndMaskEnd, QStringLiteral("layer and mask information ends at %1").arg(r.at));
-    r.expect(r.u16() == 0, QStringLiteral("merged image compression"));
-    psd.mergedImage = r.take(qsizetype(psd.width) * psd.height * psd.channels, "merged image");
+    psd.mergedCompression = r.u16();
+    if (psd.mergedCompression == 1) {
+        psd.mergedImage = unpackRows(r, qsizetype(psd.height) * psd.channels, psd.width);
+    } else {
+        r.expect(psd.mergedCompression == 0, QStringLiteral("merged image compression %1").arg(psd.mergedCompression));
+        psd.mergedImage = r.take(qsizetype(psd.width) * psd.height * psd.channels, "merged image");
+    }
     r.expect(r.at == bytes.size(), QStringLiteral("%1 bytes after the merged image").arg(bytes.size() - r.at));
     psd.error = r.error;
     return psd;

@@ -30,9 +30,20 @@ struct ParsedPsd {
     uint16_t channels = 0, depth = 0, colorMode = 0;
     uint32_t width = 0, height = 0;
     uint32_t layerAndMaskLength = 0, layerInfoLength = 0;
+    int layerInfoPadding = 0; // a zero byte after the channel data that evens the layer information
     int16_t layerCount = 0;
     std::vector<ParsedRecord> records;
-    QByteArray mergedImage; // four planes, red, green, blue, alpha
+    uint16_t mergedCompression = 0;
+    QByteArray mergedImage; // four planes, red, green, blue, alpha; unpacked when packed
 };
 
 ParsedPsd parsePsd(const QByteArray& bytes);
+
+// A PackBits decoder written apart from the writer's encoder: the bytes that
+// `packed` stands for. Header -128 is skipped; a run past the end of `packed`
+// sets `error`.
+QByteArray unpackBits(const QByteArray& packed, QString* error);
+// The samples of one layer channel (its compression code, then raw bytes or
+// the table of packed row lengths and the packed rows) of `height` rows of
+// `width` bytes; rows that unpack to another length set `error`.
+QByteArray channelSamples(const QByteArray& channelData, int width, int height, QString* error);

@@ -1,10 +1,13 @@
-// Documents written by PsdFileFormat, read back with psd-tools, ag-psd (strict
-// mode) and ImageMagick and compared with the tree that was written.
+// Documents written by PsdFileFormat, raw and run-length coded, read back
+// with psd-tools, ag-psd (strict mode) and ImageMagick and compared with the
+// tree that was written, down to every layer's decoded pixels.
 #include "psd/PsdFileFormat.h"
+#include "psd/PsdPlanes.h"
 #include "ReaderFixtures.h"
 #include "TestDocuments.h"
 #include "ThirdPartyReaders.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -23,8 +26,22 @@ struct ExpectedLayer {
     int opacity = 255;
     int left = 0, top = 0, right = 0, bottom = 0;
     std::shared_ptr<const TypeToolInfo> text;
+    QString pixels; // SHA-1 of the leaf's un-premultiplied RGBA bytes, as the readers report it
     std::vector<ExpectedLayer> children;
 };
+
+// SHA-1 in hex of the bitmap's pixels as the file holds them: un-premultiplied
+// RGBA, interleaved, rows from the top.
+QString pixelDigest(const Bitmap& bitmap)
+{
+    const auto pixels = qsizetype(bitmap.width() * bitmap.height());
+    QByteArray planes(4 * pixels, Qt::Uninitialized);
+    PsdPlanes::fill(bitmap, planes.data(), 0, false);
+    QByteArray rgba(4 * pixels, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pixels; ++i)
+        for (qsizetype c = 0; c < 4; ++c) rgba[4 * i + c] = planes[c * pixels + i];
+    return QString::fromLatin1(QCryptographicHash::hash(rgba, QCryptographicHash::Sha1).toHex());
+}
 
 std::vector<ExpectedLayer> expectedLayers(const TSLayerGroup& group)
 {
@@ -41,6 +58,7 @@ std::vector<ExpectedLayer> expectedLayers(const TSLayerGroup& group)
             const Rect r = child->contentRect();
             e.left = int(r.x), e.top = int(r.y), e.right = int(r.x + r.width), e.bottom = int(r.y + r.height);
             e.text = textRecordOf(*child);
+            e.pixels = pixelDigest(*child->image());
         }
         layers.push_back(std::move(e));
     }
@@ -84,7 +102,8 @@ void comparePsdToolsText(const QJsonObject& t, const TypeToolInfo& info)
     if (box) expectNear(t["boxBounds"].toArray(), numbers({0, 0, b.width, b.height}), 1e-6);
 }
 
-void comparePsdTools(const QJsonArray& actual, const std::vector<ExpectedLayer>& expected, const QString& path)
+void comparePsdTools(const QJsonArray& actual, const std::vector<ExpectedLayer>& expected, int compression,
+                     const QString& path)
 {
     ASSERT_EQ(actual.size(), qsizetype(expected.size())) << "under " << path.toStdString();
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -97,11 +116,14 @@ void comparePsdTools(const QJsonArray& actual, const std::vector<ExpectedLayer>&
         EXPECT_TRUE(a["visible"].toBool());
         if (e.group) {
             EXPECT_EQ(a["kind"].toString(), QStringLiteral("group"));
-            comparePsdTools(a["children"].toArray(), e.children, here);
+            comparePsdTools(a["children"].toArray(), e.children, compression, here);
             continue;
         }
         EXPECT_EQ(a["kind"].toString(), e.text ? QStringLiteral("type") : QStringLiteral("pixel"));
         expectNear(a["bbox"].toArray(), numbers({double(e.left), double(e.top), double(e.right), double(e.bottom)}), 0);
+        EXPECT_EQ(a["pixels"].toString(), e.pixels);
+        expectNear(a["compression"].toArray(), numbers({double(compression), double(compression), double(compression),
+                                                         double(compression)}), 0);
         if (e.text) comparePsdToolsText(a["textLayer"].toObject(), *e.text);
     }
 }
@@ -139,38 +161,50 @@ void compareAgPsd(const QJsonArray& actual, const std::vector<ExpectedLayer>& ex
         }
         EXPECT_EQ((std::array{a["left"].toInt(), a["top"].toInt(), a["right"].toInt(), a["bottom"].toInt()}),
                   (std::array{e.left, e.top, e.right, e.bottom}));
+        EXPECT_EQ(a["pixels"].toString(), e.pixels);
         EXPECT_EQ(a.contains("text"), bool(e.text));
         if (e.text) compareAgPsdText(a["text"].toObject(), *e.text);
     }
 }
 
-// One document per fixture, written once per test process.
+// One document per fixture and layout.
 struct Written {
     ImagePtr root;
     QString path;
     std::vector<ExpectedLayer> layers;
+    QString merged; // SHA-1 of the merged image's RGBA bytes
 };
 
-Written writeFixture(const ReaderFixture& fixture)
+// A fixture, written raw or with run-length coded channels.
+using ReaderCase = std::tuple<ReaderFixture, bool>;
+
+Written writeFixture(const ReaderCase& c)
 {
-    Written w{fixture.build(), keptPath(QLatin1String("readers-") + QLatin1String(fixture.name)), {}};
-    writeAndKeep(*w.root, QLatin1String("readers-") + QLatin1String(fixture.name));
+    const auto& [fixture, compress] = c;
+    const QString name = QLatin1String("readers-") + QLatin1String(fixture.name) + (compress ? QStringLiteral("-packed") : QString());
+    Written w{fixture.build(), keptPath(name), {}, {}};
+    writeAndKeep(*w.root, name, {.compress = compress});
     w.layers = expectedLayers(*w.root);
     if (w.layers.empty()) {
         ExpectedLayer blank;
         blank.right = int(w.root->width());
         blank.bottom = int(w.root->height());
+        blank.pixels = pixelDigest(*Bitmap::bitmapRGBAWithSize({double(w.root->width()), double(w.root->height())}));
         w.layers.push_back(blank);
     }
+    w.merged = pixelDigest(*w.root->compositedImage());
     return w;
 }
 
-class PsdReaders : public ::testing::TestWithParam<ReaderFixture> {};
+class PsdReaders : public ::testing::TestWithParam<ReaderCase> {
+protected:
+    const ReaderFixture& fixture() const { return std::get<0>(GetParam()); }
+};
 
-TEST_P(PsdReaders, PsdToolsFindsTheTreeTextAndComposite)
+TEST_P(PsdReaders, PsdToolsFindsTheTreeTextPixelsAndComposite)
 {
     const Written w = writeFixture(GetParam());
-    const int tolerance = GetParam().compositeTolerance;
+    const int tolerance = fixture().compositeTolerance;
     const ReaderResult result = readWithPsdTools(w.path, tolerance >= 0);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     const QJsonObject& r = result.report;
@@ -179,14 +213,17 @@ TEST_P(PsdReaders, PsdToolsFindsTheTreeTextAndComposite)
     EXPECT_EQ(r["channels"].toInt(), 4);
     EXPECT_EQ(r["depth"].toInt(), 8);
     EXPECT_EQ(r["colorMode"].toInt(), 3);
-    comparePsdTools(r["layers"].toArray(), w.layers, QString());
+    const int compression = std::get<1>(GetParam()) ? 1 : 0;
+    EXPECT_EQ(r["compression"].toInt(-1), compression);
+    comparePsdTools(r["layers"].toArray(), w.layers, compression, QString());
+    EXPECT_EQ(r["merged"].toString(), w.merged);
     if (tolerance >= 0) {
         EXPECT_LE(r["compositeMaxDiff"].toInt(100), tolerance);
         EXPECT_LE(std::abs(r["compositeMeanDiff"].toDouble(100)), 0.5);
     }
 }
 
-TEST_P(PsdReaders, AgPsdStrictFindsTheTreeAndText)
+TEST_P(PsdReaders, AgPsdStrictFindsTheTreeTextAndPixels)
 {
     const Written w = writeFixture(GetParam());
     const ReaderResult result = readWithAgPsd(w.path);
@@ -195,6 +232,7 @@ TEST_P(PsdReaders, AgPsdStrictFindsTheTreeAndText)
     EXPECT_EQ(result.report["height"].toInt(), w.root->height());
     EXPECT_EQ(result.report["bitsPerChannel"].toInt(), 8);
     compareAgPsd(result.report["layers"].toArray(), w.layers, QString());
+    EXPECT_EQ(result.report["merged"].toString(), w.merged);
 }
 
 // ImageMagick lists the merged image and then one image per pixel layer, and
@@ -231,7 +269,9 @@ const ReaderFixture fixtures[] = {
     {"Large", [] { return largeDocument(2000, 3000, 300); }, -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Documents, PsdReaders, ::testing::ValuesIn(fixtures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, PsdReaders, ::testing::Combine(::testing::ValuesIn(fixtures), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Packed" : "");
+                         });
 
 } // namespace

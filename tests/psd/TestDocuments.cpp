@@ -58,10 +58,10 @@ QString keptPath(const QString& name)
     return dir + QLatin1Char('/') + name + QStringLiteral(".psd");
 }
 
-QByteArray writeAndKeep(TSImage& root, const QString& name)
+QByteArray writeAndKeep(TSImage& root, const QString& name, PsdWriteOptions options)
 {
     QByteArray bytes;
-    const Status written = PsdFileFormat::write(root, bytes);
+    const Status written = PsdFileFormat::write(root, bytes, options);
     EXPECT_TRUE(written.ok()) << (written ? "" : written.message().toStdString());
     const Status saved = DocumentFile::save(bytes, keptPath(name));
     EXPECT_TRUE(saved.ok()) << (saved ? "" : saved.message().toStdString());

@@ -2,6 +2,7 @@
 
 #include "model/Bitmap.h"
 #include "model/TSImage.h"
+#include "psd/PsdFileFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +24,6 @@ Pixel pixelAt(const Bitmap& bitmap, int x, int y);
 
 // Writes the document and keeps the file under test-output/psd/<name>.psd.
 // Fails the current test when writing or saving fails.
-QByteArray writeAndKeep(TSImage& root, const QString& name);
+QByteArray writeAndKeep(TSImage& root, const QString& name, PsdWriteOptions options = {});
 // Where kept files go.
 QString keptPath(const QString& name);

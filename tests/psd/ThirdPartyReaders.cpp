@@ -33,14 +33,14 @@ ReaderResult jsonResult(const ProcessOutput& output)
 
 ReaderResult readWithPsdTools(const QString& path, bool composite)
 {
-    QStringList arguments{QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), path};
+    QStringList arguments{QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), path, QStringLiteral("--pixels")};
     if (composite) arguments << QStringLiteral("--composite");
     return jsonResult(run(QStringLiteral("/usr/bin/python3"), arguments));
 }
 
 ReaderResult readWithAgPsd(const QString& path)
 {
-    return jsonResult(run(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), path}));
+    return jsonResult(run(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), path, QStringLiteral("--pixels")}));
 }
 
 IdentifyResult identifyWithImageMagick(const QString& path)

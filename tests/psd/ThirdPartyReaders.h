@@ -14,9 +14,11 @@ struct ReaderResult {
 };
 
 // psd-tools (Debian's python3-psd-tools), through tests/readers/psd_tools_read.py.
-// With composite, the report also holds compositeMaxDiff.
+// The report holds each pixel layer's and the merged image's pixel digest;
+// with composite, also compositeMaxDiff.
 ReaderResult readWithPsdTools(const QString& path, bool composite);
-// ag-psd from npm in strict mode, through tests/readers/ag_psd_read.js.
+// ag-psd from npm in strict mode, through tests/readers/ag_psd_read.js, with
+// the same pixel digests.
 ReaderResult readWithAgPsd(const QString& path);
 
 // A line per image that ImageMagick's identify found: "WxH+X+Y label".

@@ -1,10 +1,24 @@
 // Reads a PSD file with ag-psd in strict mode and prints what it found as
-// JSON. Usage: node ag_psd_read.js FILE
+// JSON. Usage: node ag_psd_read.js FILE [--pixels]
 // Layers are listed bottom to top, groups with their children. Pixel data is
-// not decoded, so no canvas is needed.
+// only decoded with --pixels, into plain RGBA arrays (no canvas needed): each
+// pixel layer then reports the SHA-1 of its RGBA bytes as "pixels", and the
+// document the SHA-1 of its merged image as "merged".
 'use strict';
+const crypto = require('crypto');
 const fs = require('fs');
-const { readPsd } = require('ag-psd');
+const { initializeCanvas, readPsd } = require('ag-psd');
+
+// Decoded pixels go into plain arrays; nothing here draws on a canvas.
+initializeCanvas(() => { throw new Error('no canvas'); },
+                 (width, height) => ({ width, height, data: new Uint8ClampedArray(width * height * 4) }));
+
+const pixels = process.argv.slice(3).includes('--pixels');
+
+function sha1(imageData) {
+  return crypto.createHash('sha1').update(Buffer.from(imageData.data.buffer, imageData.data.byteOffset,
+                                                      imageData.data.byteLength)).digest('hex');
+}
 
 function layerInfo(layer) {
   const info = {
@@ -14,6 +28,7 @@ function layerInfo(layer) {
     top: layer.top, left: layer.left, bottom: layer.bottom, right: layer.right,
   };
   if (layer.children) info.children = layer.children.map(layerInfo);
+  if (pixels && layer.imageData) info.pixels = sha1(layer.imageData);
   if (layer.text) {
     const style = layer.text.style || {};
     info.text = {
@@ -31,8 +46,9 @@ function layerInfo(layer) {
 
 const buffer = fs.readFileSync(process.argv[2]);
 const psd = readPsd(buffer, {
-  skipLayerImageData: true,
-  skipCompositeImageData: true,
+  skipLayerImageData: !pixels,
+  skipCompositeImageData: !pixels,
+  useImageData: true,
   skipThumbnail: true,
   strict: true,
 });
@@ -43,4 +59,5 @@ process.stdout.write(JSON.stringify({
   bitsPerChannel: psd.bitsPerChannel,
   colorMode: psd.colorMode,
   layers: (psd.children || []).map(layerInfo),
+  merged: pixels && psd.imageData ? sha1(psd.imageData) : null,
 }));

@@ -1,13 +1,18 @@
 """Reads a PSD file with psd-tools and prints what it found as JSON.
 
-Usage: psd_tools_read.py FILE [--composite]
+Usage: psd_tools_read.py FILE [--composite] [--pixels]
 
 Layers are listed bottom to top, groups with their children. With
 --composite, psd-tools also composites the layers, the result is laid on
 white and compared with the file's merged image; the largest difference of
 any red, green or blue sample is reported as compositeMaxDiff, the mean
-signed difference as compositeMeanDiff.
+signed difference as compositeMeanDiff. With --pixels, each pixel layer
+reports the SHA-1 of its decoded RGBA bytes as "pixels", and the document the
+SHA-1 of its merged image's RGBA bytes as "merged". The compression code of
+the merged image and of each pixel layer's channels is reported as
+"compression" (0 raw, 1 run-length).
 """
+import hashlib
 import json
 import sys
 
@@ -36,7 +41,11 @@ def text_info(layer):
     return info
 
 
-def layer_info(layer):
+def sha1(image):
+    return hashlib.sha1(image.convert("RGBA").tobytes()).hexdigest()
+
+
+def layer_info(layer, pixels):
     info = {
         "name": layer.name,
         "kind": layer.kind,
@@ -45,7 +54,11 @@ def layer_info(layer):
         "bbox": list(layer.bbox),
     }
     if layer.is_group():
-        info["children"] = [layer_info(child) for child in layer]
+        info["children"] = [layer_info(child, pixels) for child in layer]
+    else:
+        info["compression"] = [int(channel.compression) for channel in layer._channels]
+        if pixels:
+            info["pixels"] = sha1(layer.topil())
     if layer.kind == "type":
         info["textLayer"] = text_info(layer)
     return info
@@ -67,6 +80,7 @@ def composite_difference(psd):
 
 def main():
     path = sys.argv[1]
+    pixels = "--pixels" in sys.argv[2:]
     psd = PSDImage.open(path)
     result = {
         "width": psd.width,
@@ -74,8 +88,11 @@ def main():
         "channels": psd.channels,
         "depth": psd.depth,
         "colorMode": int(psd.color_mode),
-        "layers": [layer_info(layer) for layer in psd],
+        "compression": int(psd._record.image_data.compression),
+        "layers": [layer_info(layer, pixels) for layer in psd],
     }
+    if pixels:
+        result["merged"] = sha1(psd.topil())
     if "--composite" in sys.argv[2:]:
         result["compositeMaxDiff"], result["compositeMeanDiff"] = composite_difference(psd)
     json.dump(result, sys.stdout, ensure_ascii=True)

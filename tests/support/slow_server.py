@@ -2,8 +2,9 @@
 
 Serves "/" (a page titled "Slow Page" with an image) and answers the image's
 request only after DELAY seconds (default 3), with a 404; a DELAY longer than
-the test gives a page that never finishes. Prints its port on the first line,
-then serves until killed or for at most 120 seconds.
+the test gives a page that never finishes. Prints its port on the first line
+and "late image requested" when that request arrives, then serves until
+killed or for at most 120 seconds.
 """
 import http.server
 import socketserver
@@ -28,6 +29,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(PAGE)
             return
+        print("late image requested", flush=True)
         time.sleep(DELAY)
         self.send_response(404)
         self.send_header("Content-Length", "0")

@@ -70,6 +70,7 @@ void TessaryAppDelegate::createWebView()
     if (webView_) webView_->disconnect(this);
     webView_.reset();
     pageTitle_.reset();
+    updateWindowTitle();
     auto page = browser_.newPage();
     if (!page) {
         QMessageBox::critical(interface_.window(), tr("Tessary"), tr("The page could not be created: %1").arg(page.message()));
@@ -84,6 +85,7 @@ void TessaryAppDelegate::createWebView()
     connect(webView_.get(), &WebView::titleChanged, this, [this](const QString& title) {
         pageTitle_ = title;
         updateButtonFilenames();
+        updateWindowTitle();
     }, Qt::QueuedConnection);
     view->setWebView(webView_.get());
     interface_.sizeController()->setPageView(view);
@@ -94,9 +96,12 @@ void TessaryAppDelegate::urlEntered()
     clearErrorWindows();
     QString text = interface_.url()->text();
     if (text.isEmpty() || !webView_) return;
-    if (!text.contains(QLatin1String("://"))) text = QStringLiteral("http://%1").arg(text);
-    const QUrl url(text, QUrl::StrictMode);
-    if (url.isValid()) {
+    // A path of an existing file or folder opens as a drop of it would;
+    // anything else is an address, "http://" when it names no scheme.
+    const std::optional<QUrl> typedPath = URLHandlingUtils::mainURLForTypedPath(text);
+    if (!typedPath && !text.contains(QLatin1String("://"))) text = QStringLiteral("http://%1").arg(text);
+    const QUrl url = typedPath ? *typedPath : QUrl(text, QUrl::StrictMode);
+    if (url.isValid() && !url.isEmpty()) {
         // The page reports the new address only when the load has started.
         webView_->setMainFrameURL(url);
         interface_.url()->setText(url.toString());
@@ -242,6 +247,19 @@ QString TessaryAppDelegate::proposedFileName(const std::optional<QString>& title
     const QString cleaned = URLHandlingUtils::truncateString(URLHandlingUtils::sanitizeFilename(name), 50);
     // A name made only of unsafe characters would leave a bare extension.
     return cleaned.isEmpty() ? page : cleaned;
+}
+
+QString TessaryAppDelegate::windowTitle(const std::optional<QString>& pageTitle)
+{
+    const QString name = QStringLiteral("Tessary");
+    const QString title = pageTitle ? pageTitle->simplified() : QString();
+    return title.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(title, name);
+}
+
+void TessaryAppDelegate::updateWindowTitle()
+{
+    // The welcome page is the program's own: its name alone.
+    interface_.window()->setWindowTitle(windowTitle(isWelcomeURL() ? std::nullopt : pageTitle_));
 }
 
 void TessaryAppDelegate::updateButtonFilenames()

@@ -61,6 +61,11 @@ public:
     static QString proposedFileName(const std::optional<QString>& title, const QString& mainFrameURL);
     // Names the drag-out buttons' files after the page.
     void updateButtonFilenames();
+    // The window's title for a page's title, as browsers show it:
+    // "Page Title — Tessary", or "Tessary" alone for no (or a blank) title.
+    static QString windowTitle(const std::optional<QString>& pageTitle);
+    // Titles the main window after the page shown (not the welcome page).
+    void updateWindowTitle();
 
     // Loads the page shown again in a fresh web view (after an export,
     // which leaves the page laid out for its capture).

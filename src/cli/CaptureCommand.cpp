@@ -22,6 +22,8 @@ const char* const kUsage =
     "  -o, --output FILE the PSD file to write\n"
     "  --width N         viewport width in CSS pixels (default 1024)\n"
     "  --height N|full   viewport height (default 768), or full for the whole page\n"
+    "  --size DEVICE     a device's viewport: phone 390x844, tablet 768x1024, laptop 1440x900,\n"
+    "                    desktop 1920x1080 (--width and --height replace either side)\n"
     "  --scale 1|2       pixels per CSS pixel (default 1)\n"
     "  --text-layers     make text editable text layers (they keep their pixels too)\n"
     "  --max-depth 10|5  deepest group nesting kept (default 10)\n"

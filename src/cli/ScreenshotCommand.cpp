@@ -10,7 +10,8 @@ namespace {
 
 const char* const kName = "screenshot";
 const char* const kUsage =
-    "Usage: tessary screenshot <url|file> -o page.png [--width 1024] [--height 768|full] [--scale 1|2] [--browser PATH]\n"
+    "Usage: tessary screenshot <url|file> -o page.png [--width 1024] [--height 768|full] [--size DEVICE]\n"
+    "                          [--scale 1|2] [--browser PATH]\n"
     "\n"
     "Loads a page and writes a PNG of it. Unpainted parts of the page stay transparent.\n"
     "\n"
@@ -18,6 +19,8 @@ const char* const kUsage =
     "  -o, --output FILE the PNG file to write\n"
     "  --width N         viewport width in CSS pixels (default 1024)\n"
     "  --height N|full   viewport height (default 768), or full for the whole page\n"
+    "  --size DEVICE     a device's viewport: phone 390x844, tablet 768x1024, laptop 1440x900,\n"
+    "                    desktop 1920x1080 (--width and --height replace either side)\n"
     "  --scale 1|2       pixels per CSS pixel (default 1)\n"
     "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n";
 

@@ -84,6 +84,7 @@ void SizeController::awakeFromNib()
     }
     addScaleMenu();
     buildFields();
+    fitChoiceWidths();
     popUpToolbarItem_ = toolbar_->insertWidget(toolbar_->actions().value(0), popUpButton_);
     popUpToolbarItem_->setObjectName(QStringLiteral("SizeDropDown"));
     fieldsToolbarItem_ = toolbar_->insertWidget(popUpToolbarItem_, fieldsView_);
@@ -120,7 +121,27 @@ void SizeController::buildFields()
     layout->addWidget(widthField_);
     layout->addWidget(new QLabel(kTimes, fieldsView_));
     layout->addWidget(heightField_);
+    // The fields sit together at the start of their place in the toolbar.
+    layout->addStretch(1);
+    fieldsView_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QWidget::setTabOrder(widthField_, heightField_);
+}
+
+void SizeController::fitChoiceWidths()
+{
+    // The drop-down and the fields take the same width whatever they show,
+    // so the address field beside them keeps its place and width.
+    int widest = fieldsView_->sizeHint().width();
+    const QString shown = popUpButton_->text();
+    QStringList titles{QStringLiteral("99999 %1 99999").arg(kTimes)};
+    for (const QAction* item : items_) titles << item->text();
+    for (const QString& title : titles) {
+        popUpButton_->setText(title);
+        widest = std::max(widest, popUpButton_->sizeHint().width());
+    }
+    popUpButton_->setText(shown);
+    popUpButton_->setFixedWidth(widest);
+    fieldsView_->setFixedWidth(widest);
 }
 
 void SizeController::addScaleMenu()

@@ -104,6 +104,7 @@ protected:
 private:
     void awakeFromNib();
     void buildFields();
+    void fitChoiceWidths();
     void addScaleMenu();
     void selectItem(QAction* item);
     void focusChange(QWidget* newResponder);

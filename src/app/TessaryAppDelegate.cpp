@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -283,16 +284,43 @@ void TessaryAppDelegate::showURLMessage(const QString& message)
     label->setFont(font);
     label->adjustSize();
 
-    // The arrow points into the address field, a little way from its start.
-    const URLDropSupportTextField* url = interface_.url();
-    const QPointF point = url ? QPointF(url->mapTo(window, QPoint(0, 0))) + QPointF(15, 0.75 * url->height()) : QPointF(15, 0);
-    fUrlError = new HVAttachedWindow(label, point, window, HVAttachedWindow::BelowRightwards, 0);
+    fUrlError = new HVAttachedWindow(label, urlErrorPoint(), window, HVAttachedWindow::BelowRightwards, 0);
     fUrlError->setViewMargin(10);
     fUrlError->show();
+    // The toolbar may lay the field out anew (the size fields come and go):
+    // the popover follows it, and goes when the field is hidden.
+    interface_.url()->installEventFilter(this);
+}
+
+QPointF TessaryAppDelegate::urlErrorPoint() const
+{
+    // The arrow points into the address field, a little way from its start.
+    const URLDropSupportTextField* url = interface_.url();
+    return QPointF(url->mapTo(interface_.window(), QPoint(0, 0))) + QPointF(15, 0.75 * url->height());
+}
+
+bool TessaryAppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == interface_.url() && fUrlError) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            fUrlError->setPoint(urlErrorPoint(), fUrlError->side());
+            break;
+        case QEvent::Hide:
+            // The field itself hidden, not the whole window.
+            if (!interface_.url()->isVisibleTo(interface_.window())) clearErrorWindows();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TessaryAppDelegate::clearErrorWindows()
 {
+    interface_.url()->removeEventFilter(this);
     if (!fUrlError) return;
     HVAttachedWindow* popover = fUrlError.data();
     fUrlError.clear();

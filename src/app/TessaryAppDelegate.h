@@ -76,6 +76,11 @@ public:
     // The support mail address, in alerts and feedback mails.
     static QString supportAddress();
 
+protected:
+    // Keeps the load-problem popover at the address field as the toolbar
+    // lays the field out anew; hiding the field closes the popover.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The main frame finished loading (the page may be the welcome page).
     void pageLoaded();
@@ -88,6 +93,8 @@ private:
     void didFailResourceLoad(const LoadFailure& failure);
     void didCrash();
     void showURLError(const LoadFailure& failure);
+    // Where the popover's arrow points, in the window: into the address field.
+    QPointF urlErrorPoint() const;
     void openURL(const QUrl& url);
 
     MainInterface& interface_;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -167,6 +168,34 @@ TEST_F(SizeControllerTest, FieldsKeepTheMinimumAndReturnBringsTheDropDownBack)
     QTest::keyClick(sizes().widthField(), Qt::Key_Return);
     EXPECT_EQ(viewSize(), QSize(320, 600));
     EXPECT_TRUE(sizes().sizeChoiceVisible());
+}
+
+TEST_F(SizeControllerTest, FieldsSitTogetherAndTheAddressFieldKeepsItsWidth)
+{
+    QWidget* url = interface.window()->findChild<QWidget*>(QStringLiteral("url"));
+    ASSERT_NE(url, nullptr);
+    const QRect before = url->geometry();
+    sizes().presetItem(SizeController::kOtherTag)->trigger();
+    ASSERT_FALSE(sizes().sizeChoiceVisible());
+    EXPECT_EQ(url->geometry().width(), before.width()) << "the address field changed its width";
+    EXPECT_EQ(url->geometry().left(), before.left()) << "the address field moved";
+    const QRect width = sizes().widthField()->geometry(), height = sizes().heightField()->geometry();
+    EXPECT_EQ(width.top(), height.top());
+    EXPECT_GT(height.left(), width.right());
+    EXPECT_LE(height.left() - width.right(), 30) << "only the × lies between the fields";
+    sizes().setSizeChoiceVisible(true);
+    EXPECT_EQ(url->geometry(), before);
+}
+
+TEST_F(SizeControllerTest, ContentHeightViewReachesTheWindowsBottomEdge)
+{
+    sizes().presetItem(6)->trigger(); // 1280 x ∞
+    ASSERT_TRUE(sizes().useContentHeight());
+    PageView* view = interface.pageView();
+    const QPoint bottomRight = view->mapTo(interface.window(), QPoint(view->width(), view->height()));
+    EXPECT_EQ(bottomRight.y(), interface.window()->height()) << "a band lies below the page";
+    EXPECT_EQ(bottomRight.x(), interface.window()->width());
+    EXPECT_EQ(interface.window()->findChild<QStatusBar*>(), nullptr);
 }
 
 TEST_F(SizeControllerTest, TabToTheHeightFieldKeepsTheFields)

@@ -162,6 +162,35 @@ TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressFie
     EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() == nullptr; }, 30000));
 }
 
+TEST_F(MissingResourceTest, PopoverFollowsTheAddressFieldAndGoesWithIt)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
+    HVAttachedWindow* popover = delegate->urlErrorWindow();
+    const URLDropSupportTextField* url = interface.url();
+
+    // The size fields in place of the drop-down leave the field where it was.
+    const QPointF tip = popover->screenPoint();
+    interface.sizeController()->setSizeChoiceVisible(false);
+    EXPECT_EQ(popover->screenPoint(), tip);
+    interface.sizeController()->setSizeChoiceVisible(true);
+
+    // Something new in the toolbar before the field moves it: the arrow follows.
+    auto* wide = new QLabel(QStringLiteral("a wide label before the address field"), interface.toolbar());
+    QAction* item = interface.toolbar()->insertWidget(interface.toolbar()->actions().value(0), wide);
+    interface.toolbar()->layout()->activate();
+    ASSERT_NE(url->mapToGlobal(QPointF(15, 0.75 * url->height())), tip) << "the field did not move";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover->screenPoint() == url->mapToGlobal(QPointF(15, 0.75 * url->height())); }, 5000));
+    EXPECT_EQ(delegate->urlErrorWindow(), popover);
+    interface.toolbar()->removeAction(item);
+    wide->deleteLater();
+
+    // Hiding the field closes the popover.
+    interface.url()->hide();
+    EXPECT_EQ(delegate->urlErrorWindow(), nullptr);
+    interface.url()->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() == nullptr; }, 30000));
+}
+
 class OpenerTest : public WindowTest {
 protected:
     const char* page() const override { return "opener.html"; }

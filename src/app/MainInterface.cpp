@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QPainter>
-#include <QStatusBar>
 #include <QToolBar>
 
 namespace {
@@ -45,9 +44,9 @@ MainInterface::MainInterface() : window_(std::make_unique<MainWindow>())
     window_->setCentralWidget(pageView_);
     buildToolbar();
     buildMenus();
-    window_->statusBar()->setSizeGripEnabled(true);
-    window_->resize(1024, 768 + toolbar_->sizeHint().height() + window_->menuBar()->sizeHint().height()
-                              + window_->statusBar()->sizeHint().height());
+    // No status bar: the page reaches the window's bottom edge, so a page
+    // shown at its full height (× ∞) does not end in an empty band.
+    window_->resize(1024, 768 + toolbar_->sizeHint().height() + window_->menuBar()->sizeHint().height());
     sizeController_ = new SizeController(window_.get(), toolbar_, this);
     sizeController_->setPageView(pageView_);
 }

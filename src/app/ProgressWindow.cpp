@@ -1,6 +1,8 @@
 #include "app/ProgressWindow.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
@@ -10,12 +12,21 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// A dialog with a title bar and nothing to minimise, maximise or close it by:
+// the export ends it.
+constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+} // namespace
+
 ProgressWindow::ProgressWindow()
 {
     // The dialog gets its parent window in sheetForWindow; until then this
     // object owns it (close deletes it either way).
-    window_ = new QDialog;
+    window_ = new QDialog(nullptr, kDialogFlags);
     window_->setWindowTitle(tr("Export"));
+    window_->installEventFilter(this);
     auto* layout = new QVBoxLayout(window_);
     label_ = new QLabel(window_);
     label_->setMinimumWidth(360);
@@ -42,7 +53,7 @@ std::unique_ptr<ProgressWindow> ProgressWindow::blockWindow(QWidget* window, con
 void ProgressWindow::sheetForWindow(QWidget* window)
 {
     if (!window_) return;
-    window_->setParent(window, Qt::Dialog | Qt::Sheet);
+    window_->setParent(window, kDialogFlags);
     window_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     window_->show();
 }
@@ -56,6 +67,19 @@ void ProgressWindow::close()
     indicator_.clear();
     window->hide();
     delete window;
+}
+
+bool ProgressWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Installed on the dialog alone (which may be part-way through its
+    // destruction here, so it is not compared as a QDialog). Neither Escape
+    // nor the window manager's close ends the dialog early.
+    if (event->type() == QEvent::Close) {
+        event->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    return QObject::eventFilter(watched, event);
 }
 
 std::uint64_t ProgressWindow::thousandths(double amount)

@@ -17,7 +17,8 @@
 class QWidget;
 
 // The sheet shown over the main window while an export runs: one message
-// line and a progress bar. It is the capture job's progress handler, so every
+// line and a progress bar in a window-modal dialog of the main window, with
+// no buttons to minimise, maximise or close it (Escape does not close it either). It is the capture job's progress handler, so every
 // report may come from any thread; the widgets are only touched on the thread
 // the sheet lives on (the main thread).
 //
@@ -59,6 +60,9 @@ public:
     // An amount of work in thousandths; the fraction below one thousandth,
     // negative amounts and NaN count as nothing.
     static std::uint64_t thousandths(double amount);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void addToMaximum(std::uint64_t amount);

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/MouseDownButton.h"
 #include "app/PageView.h"
+#include "model/DeviceSizes.h"
 
 #include <QActionGroup>
 #include <QEvent>
@@ -23,10 +24,20 @@ namespace {
 const QString kTimes = QStringLiteral("\u00D7");
 const QString kInfinity = QStringLiteral("\u221E");
 
+constexpr ViewportSize deviceSize(int index, bool contentHeight)
+{
+    const DeviceSize& device = kDeviceSizes[std::size_t(index)];
+    return {double(device.width), contentHeight ? -2.0 : double(device.height)};
+}
+
 constexpr ViewportSize kPresets[SizeController::kPresetCount] = {
     {-1, -2}, {-1, -1}, {800, -2}, {800, 600}, {1024, -2}, {1024, 768},
-    {1280, -2}, {1280, 960}, {320, -2}, {320, 480}, {-3, -3},
+    {1280, -2}, {1280, 960}, {320, -2}, {320, 480},
+    deviceSize(0, true), deviceSize(0, false), deviceSize(1, true), deviceSize(1, false),
+    deviceSize(2, true), deviceSize(2, false), deviceSize(3, true), deviceSize(3, false),
+    {-3, -3},
 };
+static_assert(SizeController::kFirstDeviceTag + 2 * int(kDeviceSizes.size()) == SizeController::kOtherTag);
 constexpr int kStartPreset = 4;
 
 bool separatorBefore(int tag)
@@ -64,7 +75,7 @@ void SizeController::awakeFromNib()
     auto* group = new QActionGroup(menu_);
     for (int tag = 0; tag < kPresetCount; ++tag) {
         if (separatorBefore(tag)) menu_->addSeparator();
-        QAction* item = menu_->addAction(titleForSize(kPresets[tag]));
+        QAction* item = menu_->addAction(presetTitle(tag));
         item->setData(tag);
         item->setCheckable(tag != kOtherTag);
         if (tag != kOtherTag) group->addAction(item);
@@ -73,6 +84,7 @@ void SizeController::awakeFromNib()
     }
     addScaleMenu();
     buildFields();
+    fitChoiceWidths();
     popUpToolbarItem_ = toolbar_->insertWidget(toolbar_->actions().value(0), popUpButton_);
     popUpToolbarItem_->setObjectName(QStringLiteral("SizeDropDown"));
     fieldsToolbarItem_ = toolbar_->insertWidget(popUpToolbarItem_, fieldsView_);
@@ -109,7 +121,27 @@ void SizeController::buildFields()
     layout->addWidget(widthField_);
     layout->addWidget(new QLabel(kTimes, fieldsView_));
     layout->addWidget(heightField_);
+    // The fields sit together at the start of their place in the toolbar.
+    layout->addStretch(1);
+    fieldsView_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QWidget::setTabOrder(widthField_, heightField_);
+}
+
+void SizeController::fitChoiceWidths()
+{
+    // The drop-down and the fields take the same width whatever they show,
+    // so the address field beside them keeps its place and width.
+    int widest = fieldsView_->sizeHint().width();
+    const QString shown = popUpButton_->text();
+    QStringList titles{QStringLiteral("99999 %1 99999").arg(kTimes)};
+    for (const QAction* item : items_) titles << item->text();
+    for (const QString& title : titles) {
+        popUpButton_->setText(title);
+        widest = std::max(widest, popUpButton_->sizeHint().width());
+    }
+    popUpButton_->setText(shown);
+    popUpButton_->setFixedWidth(widest);
+    fieldsView_->setFixedWidth(widest);
 }
 
 void SizeController::addScaleMenu()
@@ -142,6 +174,25 @@ QString SizeController::titleForSize(ViewportSize size) const
     return QStringLiteral("%1 %2 %3").arg(w).arg(kTimes).arg(h);
 }
 
+QString SizeController::deviceName(int tag)
+{
+    if (tag < kFirstDeviceTag || tag >= kOtherTag) return {};
+    switch ((tag - kFirstDeviceTag) / 2) {
+    case 0: return tr("Phone");
+    case 1: return tr("Tablet");
+    case 2: return tr("Laptop");
+    case 3: return tr("Desktop");
+    default: return {};
+    }
+}
+
+QString SizeController::presetTitle(int tag) const
+{
+    const QString size = titleForSize(presetSize(tag));
+    if (tag < kFirstDeviceTag || tag >= kOtherTag) return size;
+    return QStringLiteral("%1 %2").arg(deviceName(tag), size);
+}
+
 bool SizeController::sizeMatch(ViewportSize size) const
 {
     const int W = pageView_ ? pageView_->width() : 0, H = pageView_ ? pageView_->height() : 0;
@@ -154,7 +205,7 @@ void SizeController::updateSizeMenuItems()
 {
     int match = 0;
     for (int tag = 0; tag < kPresetCount; ++tag) {
-        items_[std::size_t(tag)]->setText(titleForSize(kPresets[tag]));
+        items_[std::size_t(tag)]->setText(presetTitle(tag));
         if (sizeMatch(kPresets[tag])) match = tag;
     }
     selectItem(items_[std::size_t(match)]);

@@ -33,8 +33,13 @@ class SizeController : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kPresetCount = 11;
-    static constexpr int kOtherTag = 10;
+    // Tags 0 and 1 the current size (∞ and fixed height); then pairs of a
+    // width with ∞ and with a fixed height: 800, 1024, 1280, 320, and from
+    // kFirstDeviceTag the device sizes phone, tablet, laptop and desktop
+    // (model/DeviceSizes.h); kOtherTag last.
+    static constexpr int kPresetCount = 19;
+    static constexpr int kFirstDeviceTag = 10;
+    static constexpr int kOtherTag = 18;
     static constexpr double kCurrent = -1;
     static constexpr double kContentHeight = -2;
     static constexpr double kOther = -3;
@@ -47,6 +52,11 @@ public:
 
     static ViewportSize presetSize(int tag);
     QString titleForSize(ViewportSize size) const;
+    // The menu item's text: the size's title, after the device's name for
+    // the device sizes ("Phone 390 × 844").
+    QString presetTitle(int tag) const;
+    // "Phone", "Tablet", "Laptop", "Desktop" for the device tags; empty for others.
+    static QString deviceName(int tag);
     bool sizeMatch(ViewportSize size) const;
     void updateSizeMenuItems();
     void checkCustomSizeHidden();
@@ -94,6 +104,7 @@ protected:
 private:
     void awakeFromNib();
     void buildFields();
+    void fitChoiceWidths();
     void addScaleMenu();
     void selectItem(QAction* item);
     void focusChange(QWidget* newResponder);

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -70,6 +71,7 @@ void TessaryAppDelegate::createWebView()
     if (webView_) webView_->disconnect(this);
     webView_.reset();
     pageTitle_.reset();
+    updateWindowTitle();
     auto page = browser_.newPage();
     if (!page) {
         QMessageBox::critical(interface_.window(), tr("Tessary"), tr("The page could not be created: %1").arg(page.message()));
@@ -84,6 +86,7 @@ void TessaryAppDelegate::createWebView()
     connect(webView_.get(), &WebView::titleChanged, this, [this](const QString& title) {
         pageTitle_ = title;
         updateButtonFilenames();
+        updateWindowTitle();
     }, Qt::QueuedConnection);
     view->setWebView(webView_.get());
     interface_.sizeController()->setPageView(view);
@@ -94,9 +97,12 @@ void TessaryAppDelegate::urlEntered()
     clearErrorWindows();
     QString text = interface_.url()->text();
     if (text.isEmpty() || !webView_) return;
-    if (!text.contains(QLatin1String("://"))) text = QStringLiteral("http://%1").arg(text);
-    const QUrl url(text, QUrl::StrictMode);
-    if (url.isValid()) {
+    // A path of an existing file or folder opens as a drop of it would;
+    // anything else is an address, "http://" when it names no scheme.
+    const std::optional<QUrl> typedPath = URLHandlingUtils::mainURLForTypedPath(text);
+    if (!typedPath && !text.contains(QLatin1String("://"))) text = QStringLiteral("http://%1").arg(text);
+    const QUrl url = typedPath ? *typedPath : QUrl(text, QUrl::StrictMode);
+    if (url.isValid() && !url.isEmpty()) {
         // The page reports the new address only when the load has started.
         webView_->setMainFrameURL(url);
         interface_.url()->setText(url.toString());
@@ -244,6 +250,19 @@ QString TessaryAppDelegate::proposedFileName(const std::optional<QString>& title
     return cleaned.isEmpty() ? page : cleaned;
 }
 
+QString TessaryAppDelegate::windowTitle(const std::optional<QString>& pageTitle)
+{
+    const QString name = QStringLiteral("Tessary");
+    const QString title = pageTitle ? pageTitle->simplified() : QString();
+    return title.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(title, name);
+}
+
+void TessaryAppDelegate::updateWindowTitle()
+{
+    // The welcome page is the program's own: its name alone.
+    interface_.window()->setWindowTitle(windowTitle(isWelcomeURL() ? std::nullopt : pageTitle_));
+}
+
 void TessaryAppDelegate::updateButtonFilenames()
 {
     const QString name = proposedFileName();
@@ -265,16 +284,43 @@ void TessaryAppDelegate::showURLMessage(const QString& message)
     label->setFont(font);
     label->adjustSize();
 
-    // The arrow points into the address field, a little way from its start.
-    const URLDropSupportTextField* url = interface_.url();
-    const QPointF point = url ? QPointF(url->mapTo(window, QPoint(0, 0))) + QPointF(15, 0.75 * url->height()) : QPointF(15, 0);
-    fUrlError = new HVAttachedWindow(label, point, window, HVAttachedWindow::BelowRightwards, 0);
+    fUrlError = new HVAttachedWindow(label, urlErrorPoint(), window, HVAttachedWindow::BelowRightwards, 0);
     fUrlError->setViewMargin(10);
     fUrlError->show();
+    // The toolbar may lay the field out anew (the size fields come and go):
+    // the popover follows it, and goes when the field is hidden.
+    interface_.url()->installEventFilter(this);
+}
+
+QPointF TessaryAppDelegate::urlErrorPoint() const
+{
+    // The arrow points into the address field, a little way from its start.
+    const URLDropSupportTextField* url = interface_.url();
+    return QPointF(url->mapTo(interface_.window(), QPoint(0, 0))) + QPointF(15, 0.75 * url->height());
+}
+
+bool TessaryAppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == interface_.url() && fUrlError) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            fUrlError->setPoint(urlErrorPoint(), fUrlError->side());
+            break;
+        case QEvent::Hide:
+            // The field itself hidden, not the whole window.
+            if (!interface_.url()->isVisibleTo(interface_.window())) clearErrorWindows();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TessaryAppDelegate::clearErrorWindows()
 {
+    interface_.url()->removeEventFilter(this);
     if (!fUrlError) return;
     HVAttachedWindow* popover = fUrlError.data();
     fUrlError.clear();

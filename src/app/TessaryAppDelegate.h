@@ -61,6 +61,11 @@ public:
     static QString proposedFileName(const std::optional<QString>& title, const QString& mainFrameURL);
     // Names the drag-out buttons' files after the page.
     void updateButtonFilenames();
+    // The window's title for a page's title, as browsers show it:
+    // "Page Title — Tessary", or "Tessary" alone for no (or a blank) title.
+    static QString windowTitle(const std::optional<QString>& pageTitle);
+    // Titles the main window after the page shown (not the welcome page).
+    void updateWindowTitle();
 
     // Loads the page shown again in a fresh web view (after an export,
     // which leaves the page laid out for its capture).
@@ -70,6 +75,11 @@ public:
 
     // The support mail address, in alerts and feedback mails.
     static QString supportAddress();
+
+protected:
+    // Keeps the load-problem popover at the address field as the toolbar
+    // lays the field out anew; hiding the field closes the popover.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The main frame finished loading (the page may be the welcome page).
@@ -83,6 +93,8 @@ private:
     void didFailResourceLoad(const LoadFailure& failure);
     void didCrash();
     void showURLError(const LoadFailure& failure);
+    // Where the popover's arrow points, in the window: into the address field.
+    QPointF urlErrorPoint() const;
     void openURL(const QUrl& url);
 
     MainInterface& interface_;

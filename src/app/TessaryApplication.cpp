@@ -4,8 +4,10 @@
 #include "app/MainInterface.h"
 #include "app/MainWindow.h"
 #include "app/TessaryAppDelegate.h"
+#include "engine/Resources.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 int TessaryApplication::run(int& argc, char** argv, const QStringList& documents)
@@ -13,6 +15,9 @@ int TessaryApplication::run(int& argc, char** argv, const QStringList& documents
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessary"));
     QApplication::setDesktopFileName(QStringLiteral("tessary"));
+    // The installed icon theme's, else the copy among the resources.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tessary"),
+                                                 QIcon(Resources::path(QStringLiteral("tessary"), QStringLiteral("png")))));
     auto browser = Browser::launch();
     if (!browser) {
         QMessageBox::critical(nullptr, QStringLiteral("Tessary"),

@@ -61,6 +61,19 @@ QUrl URLHandlingUtils::mainURLForArray(const QList<QUrl>& urls)
     return indexPageInFolder(candidate);
 }
 
+std::optional<QUrl> URLHandlingUtils::mainURLForTypedPath(const QString& text)
+{
+    QString path;
+    if (text.startsWith(QLatin1Char('/')))
+        path = text;
+    else if (text.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + text.mid(1);
+    else
+        return std::nullopt;
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    return mainURLForArray(URLArrayForArrayOfExistingFiles({path}));
+}
+
 QUrl URLHandlingUtils::candidateOf(const QList<QUrl>& urls)
 {
     if (urls.size() == 1) return urls.first();

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 class QMimeData;
 
 // Turns what the user hands over (opened files and folders, dropped or pasted
@@ -19,6 +21,11 @@ public:
     // One URL: itself; several: the first page named "index", else the first
     // page. Files must exist; a folder gives its "index.html" entry.
     static QUrl mainURLForArray(const QList<QUrl>& urls);
+    // Address-field text that names an existing file or folder, as an
+    // absolute path ("/...") or one in the home folder ("~/..."): the URL a
+    // drop of that file or folder opens (empty when it opens nothing, such as
+    // a folder without an index page). No value when the text is no such path.
+    static std::optional<QUrl> mainURLForTypedPath(const QString& text);
     // Removes / \ ? % * | " ' < > : and full stops.
     static QString sanitizeFilename(const QString& name);
     // The first `length` UTF-16 units, widened so no composed character is

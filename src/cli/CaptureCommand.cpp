@@ -24,6 +24,8 @@ const char* const kUsage =
     "  -o, --output FILE the PSD file to write\n"
     "  --width N         viewport width in CSS pixels (default 1024)\n"
     "  --height N|full   viewport height (default 768), or full for the whole page\n"
+    "  --size DEVICE     a device's viewport: phone 390x844, tablet 768x1024, laptop 1440x900,\n"
+    "                    desktop 1920x1080 (--width and --height replace either side)\n"
     "  --scale 1|2       pixels per CSS pixel: 2 lays the page out as a Retina display (default 1)\n"
     "  --no-scroll       with --height full, capture the page without scrolling through it first\n"
     "  --max-height PX   with --height full, stop scrolling a page that keeps growing here (default 30000)\n"

@@ -1,5 +1,7 @@
 #include "cli/PageOptions.h"
 
+#include "model/DeviceSizes.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -26,6 +28,7 @@ PageOptionsParser::PageOptionsParser()
     : output_({QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("file")),
       width_(QStringLiteral("width"), QString(), QStringLiteral("n")),
       height_(QStringLiteral("height"), QString(), QStringLiteral("n")),
+      size_(QStringLiteral("size"), QString(), QStringLiteral("device")),
       scale_(QStringLiteral("scale"), QString(), QStringLiteral("s")),
       browser_(QStringLiteral("browser"), QString(), QStringLiteral("path")),
       noScroll_(QStringLiteral("no-scroll")),
@@ -33,7 +36,7 @@ PageOptionsParser::PageOptionsParser()
       scrollTime_(QStringLiteral("scroll-time"), QString(), QStringLiteral("s"))
 {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser_.addOptions({output_, width_, height_, scale_, browser_, noScroll_, maxHeight_, scrollTime_});
+    parser_.addOptions({output_, width_, height_, size_, scale_, browser_, noScroll_, maxHeight_, scrollTime_});
 }
 
 std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, PageOptions& options)
@@ -49,6 +52,13 @@ std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, Pa
         return QStringLiteral("unsupported address scheme: %1").arg(scheme);
     options.output = parser_.value(output_);
 
+    // A device's size first: --width and --height then replace either side.
+    if (parser_.isSet(size_)) {
+        const DeviceSize* device = deviceSizeNamed(parser_.value(size_).toStdString());
+        if (!device) return QStringLiteral("--size must be phone, tablet, laptop or desktop");
+        options.capture.viewport.width = device->width;
+        options.capture.viewport.height = device->height;
+    }
     if (parser_.isSet(width_)) {
         const auto w = parseSide(parser_.value(width_));
         if (!w) return QStringLiteral("--width must be a whole number from 1 to %1").arg(kMaxSide);

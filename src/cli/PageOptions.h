@@ -10,7 +10,8 @@
 
 // The options every page command shares: which page, where to write, how
 // to capture it (viewport, height and scale here; a command may set more),
-// and which browser to run.
+// and which browser to run. --size names a device's viewport (phone, tablet,
+// laptop, desktop); --width and --height given with it replace its sides.
 struct PageOptions {
     QUrl url;
     QString output;
@@ -31,6 +32,7 @@ private:
     QCommandLineOption output_;
     QCommandLineOption width_;
     QCommandLineOption height_;
+    QCommandLineOption size_;
     QCommandLineOption scale_;
     QCommandLineOption browser_;
     QCommandLineOption noScroll_;

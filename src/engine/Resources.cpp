@@ -22,6 +22,8 @@ QString Resources::folder()
     const QString overridden = qEnvironmentVariable("TESSARY_RESOURCES");
     if (!overridden.isEmpty()) return overridden;
     const QDir bin(executableFolder());
+    const QString installed = QDir::cleanPath(bin.filePath(QStringLiteral("../share/tessary")));
+    if (QFileInfo(installed).isDir()) return installed;
     const QString beside = QDir::cleanPath(bin.filePath(QStringLiteral("../resources")));
     if (QFileInfo(beside).isDir()) return beside;
     return bin.filePath(QStringLiteral("resources"));

@@ -3,8 +3,10 @@
 #include <QString>
 
 // The program's resource folder (page scripts, jQuery): TESSARY_RESOURCES when
-// set, else "resources" beside the folder of the executable (<build>/resources
-// for <build>/bin/tessary), else "resources" beside the executable.
+// set, else "share/tessary" beside the folder of the executable (the installed
+// <prefix>/share/tessary for <prefix>/bin/tessary), else "resources" beside the
+// folder of the executable (<build>/resources for <build>/bin/tessary), else
+// "resources" beside the executable.
 class Resources {
 public:
     static QString folder();

@@ -21,6 +21,15 @@ void PrintTo(const NameCase& c, std::ostream* out)
     *out << c.name;
 }
 
+TEST(TessaryAppDelegate, WindowTitleIsThePagesTitleWithTheProgramsName)
+{
+    EXPECT_EQ(TessaryAppDelegate::windowTitle(QStringLiteral("News")), QStringLiteral("News — Tessary"));
+    EXPECT_EQ(TessaryAppDelegate::windowTitle(QStringLiteral("  Two\nlines ")), QStringLiteral("Two lines — Tessary"));
+    EXPECT_EQ(TessaryAppDelegate::windowTitle(std::nullopt), QStringLiteral("Tessary"));
+    EXPECT_EQ(TessaryAppDelegate::windowTitle(QString()), QStringLiteral("Tessary"));
+    EXPECT_EQ(TessaryAppDelegate::windowTitle(QStringLiteral(" \t ")), QStringLiteral("Tessary"));
+}
+
 class ProposedFileName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(ProposedFileName, ComesFromTitleHostOrPage)

@@ -39,6 +39,34 @@ TEST(ProgressWindow, StartsIndeterminateShowingTheMessageOnTheWindow)
     EXPECT_EQ(progress->indicator()->maximum(), 0);
 }
 
+TEST(ProgressWindow, IsAWindowModalDialogWithoutMinimiseMaximiseOrClose)
+{
+    QMainWindow main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto progress = ProgressWindow::blockWindow(&main, QStringLiteral("Capturing page"));
+    QDialog* dialog = progress->window();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_EQ(dialog->windowType(), Qt::Dialog);
+    EXPECT_EQ(dialog->parentWidget(), &main);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the window manager's default buttons are replaced";
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+
+    // Only the export ends it.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible()) << "Escape closed the dialog";
+    EXPECT_FALSE(dialog->close());
+    EXPECT_TRUE(dialog->isVisible()) << "a close request closed the dialog";
+    progress->close();
+    EXPECT_EQ(progress->window(), nullptr);
+}
+
 TEST(ProgressWindow, StartWorkAddsUpAndMakesTheBarDeterminate)
 {
     ProgressWindow progress;

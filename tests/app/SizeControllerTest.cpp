@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -76,7 +77,43 @@ INSTANTIATE_TEST_SUITE_P(SizeController, Titles,
                          testing::Values(TitleCase{0, "900 × ∞"}, TitleCase{1, "900 × 700"}, TitleCase{2, "800 × ∞"},
                                          TitleCase{3, "800 × 600"}, TitleCase{4, "1024 × ∞"}, TitleCase{5, "1024 × 768"},
                                          TitleCase{6, "1280 × ∞"}, TitleCase{7, "1280 × 960"}, TitleCase{8, "320 × ∞"},
-                                         TitleCase{9, "320 × 480"}, TitleCase{10, "Other..."}));
+                                         TitleCase{9, "320 × 480"}, TitleCase{10, "Phone 390 × ∞"},
+                                         TitleCase{11, "Phone 390 × 844"}, TitleCase{12, "Tablet 768 × ∞"},
+                                         TitleCase{13, "Tablet 768 × 1024"}, TitleCase{14, "Laptop 1440 × ∞"},
+                                         TitleCase{15, "Laptop 1440 × 900"}, TitleCase{16, "Desktop 1920 × ∞"},
+                                         TitleCase{17, "Desktop 1920 × 1080"}, TitleCase{18, "Other..."}));
+
+struct DeviceCase {
+    int tag;
+    QSize size;
+    bool contentHeight;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* out)
+{
+    *out << "entry " << c.tag;
+}
+
+class DevicePresets : public SizeControllerTest, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DevicePresets, GiveTheDeviceWidthAndItsHeightOrContentHeight)
+{
+    const DeviceCase& c = GetParam();
+    sizes().setSize({800, 600}, false);
+    sizes().presetItem(c.tag)->trigger();
+    EXPECT_EQ(viewSize(), c.size);
+    EXPECT_EQ(sizes().useContentHeight(), c.contentHeight);
+    EXPECT_EQ(sizes().indexOfSelectedItem(), sizes().menu()->actions().indexOf(sizes().presetItem(c.tag)));
+    EXPECT_EQ(sizes().popUpButton()->text(), sizes().presetItem(c.tag)->text());
+    EXPECT_TRUE(sizes().presetItem(c.tag)->isChecked());
+}
+
+// The ∞ entries keep the window's height (600 here).
+INSTANTIATE_TEST_SUITE_P(SizeController, DevicePresets,
+                         testing::Values(DeviceCase{10, {390, 600}, true}, DeviceCase{11, {390, 844}, false},
+                                         DeviceCase{12, {768, 600}, true}, DeviceCase{13, {768, 1024}, false},
+                                         DeviceCase{14, {1440, 600}, true}, DeviceCase{15, {1440, 900}, false},
+                                         DeviceCase{16, {1920, 600}, true}, DeviceCase{17, {1920, 1080}, false}));
 
 TEST_F(SizeControllerTest, UnlistedFixedSizeSelectsTheCurrentSizeEntry)
 {
@@ -123,7 +160,7 @@ TEST_F(SizeControllerTest, CurrentSizeEntriesOnlySwitchTheHeightMode)
 TEST_F(SizeControllerTest, FieldsKeepTheMinimumAndReturnBringsTheDropDownBack)
 {
     sizes().setSize({800, 600}, false);
-    sizes().presetItem(10)->trigger(); // Other...
+    sizes().presetItem(SizeController::kOtherTag)->trigger(); // Other...
     ASSERT_FALSE(sizes().sizeChoiceVisible());
     EXPECT_EQ(sizes().widthField()->text(), QStringLiteral("800"));
     EXPECT_EQ(sizes().heightField()->text(), QStringLiteral("600"));
@@ -131,6 +168,34 @@ TEST_F(SizeControllerTest, FieldsKeepTheMinimumAndReturnBringsTheDropDownBack)
     QTest::keyClick(sizes().widthField(), Qt::Key_Return);
     EXPECT_EQ(viewSize(), QSize(320, 600));
     EXPECT_TRUE(sizes().sizeChoiceVisible());
+}
+
+TEST_F(SizeControllerTest, FieldsSitTogetherAndTheAddressFieldKeepsItsWidth)
+{
+    QWidget* url = interface.window()->findChild<QWidget*>(QStringLiteral("url"));
+    ASSERT_NE(url, nullptr);
+    const QRect before = url->geometry();
+    sizes().presetItem(SizeController::kOtherTag)->trigger();
+    ASSERT_FALSE(sizes().sizeChoiceVisible());
+    EXPECT_EQ(url->geometry().width(), before.width()) << "the address field changed its width";
+    EXPECT_EQ(url->geometry().left(), before.left()) << "the address field moved";
+    const QRect width = sizes().widthField()->geometry(), height = sizes().heightField()->geometry();
+    EXPECT_EQ(width.top(), height.top());
+    EXPECT_GT(height.left(), width.right());
+    EXPECT_LE(height.left() - width.right(), 30) << "only the × lies between the fields";
+    sizes().setSizeChoiceVisible(true);
+    EXPECT_EQ(url->geometry(), before);
+}
+
+TEST_F(SizeControllerTest, ContentHeightViewReachesTheWindowsBottomEdge)
+{
+    sizes().presetItem(6)->trigger(); // 1280 x ∞
+    ASSERT_TRUE(sizes().useContentHeight());
+    PageView* view = interface.pageView();
+    const QPoint bottomRight = view->mapTo(interface.window(), QPoint(view->width(), view->height()));
+    EXPECT_EQ(bottomRight.y(), interface.window()->height()) << "a band lies below the page";
+    EXPECT_EQ(bottomRight.x(), interface.window()->width());
+    EXPECT_EQ(interface.window()->findChild<QStatusBar*>(), nullptr);
 }
 
 TEST_F(SizeControllerTest, TabToTheHeightFieldKeepsTheFields)

@@ -91,6 +91,49 @@ TEST(URLHandlingUtils, NoListGivesNone)
     EXPECT_TRUE(URLHandlingUtils::mainURLForArray({}).isEmpty());
 }
 
+// --- Paths typed in the address field -------------------------------------------------
+
+// Runs with HOME set to another folder, and restores it.
+class HomeFolder {
+public:
+    explicit HomeFolder(const QString& path) : saved_(qgetenv("HOME")) { qputenv("HOME", path.toLocal8Bit()); }
+    ~HomeFolder() { qputenv("HOME", saved_); }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+private:
+    QByteArray saved_;
+};
+
+TEST(URLHandlingUtils, TypedPathsOfExistingFilesAndFoldersOpenAsTheirDropWould)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    touch(folder.filePath(QStringLiteral("page.html")));
+    touch(folder.filePath(QStringLiteral("site/index.html")));
+    QDir().mkpath(folder.filePath(QStringLiteral("empty")));
+    const auto fileURL = [&](const char* name) { return QUrl::fromLocalFile(folder.filePath(QString::fromUtf8(name))); };
+    const auto typed = [](const QString& text) { return URLHandlingUtils::mainURLForTypedPath(text); };
+
+    EXPECT_EQ(typed(folder.filePath(QStringLiteral("page.html"))), std::optional<QUrl>(fileURL("page.html")));
+    EXPECT_EQ(typed(folder.filePath(QStringLiteral("site"))), std::optional<QUrl>(fileURL("site/index.html")));
+    EXPECT_EQ(typed(folder.filePath(QStringLiteral("site/"))), std::optional<QUrl>(fileURL("site/index.html")));
+    EXPECT_EQ(typed(folder.filePath(QStringLiteral("empty"))), std::optional<QUrl>(QUrl())) << "a folder without a page opens nothing";
+
+    const HomeFolder home(folder.path());
+    EXPECT_EQ(typed(QStringLiteral("~/page.html")), std::optional<QUrl>(fileURL("page.html")));
+    EXPECT_EQ(typed(QStringLiteral("~/site")), std::optional<QUrl>(fileURL("site/index.html")));
+
+    // Not the path of anything that exists: the address rule applies.
+    EXPECT_EQ(typed(folder.filePath(QStringLiteral("missing.html"))), std::nullopt);
+    EXPECT_EQ(typed(QStringLiteral("~/missing.html")), std::nullopt);
+    EXPECT_EQ(typed(QStringLiteral("page.html")), std::nullopt) << "a relative path is an address";
+    EXPECT_EQ(typed(QStringLiteral("~page.html")), std::nullopt);
+    EXPECT_EQ(typed(QStringLiteral("example.com/")), std::nullopt);
+    EXPECT_EQ(typed(QStringLiteral("file://") + folder.filePath(QStringLiteral("page.html"))), std::nullopt);
+    EXPECT_EQ(typed(QString()), std::nullopt);
+}
+
 // --- Drops and the clipboard -------------------------------------------------------
 
 struct DropCase {

@@ -7,13 +7,18 @@
 #include "engine/WebView.h"
 #include "WindowTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QToolBar>
 
 // The main window with the real browser: the page shows in the view at the
 // chosen size, and clicks and typing reach it.
@@ -68,6 +73,52 @@ TEST_F(WindowTest, TypedAddressesGetASchemeAndBadOnesRestoreTheField)
     EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == QStringLiteral("http://127.0.0.1:9/typed"); }, 30000));
 }
 
+TEST_F(WindowTest, TypedPathsOfFilesAndFoldersOpenThem)
+{
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
+    const QString page = fixture("empty.html");
+    interface.url()->setText(page);
+    delegate->urlEntered();
+    EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(page).toString());
+    EXPECT_TRUE(waitForTitle(QStringLiteral("Nothing Here")));
+
+    // A folder opens its index page, as a drop of the folder does.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile index(folder.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("<!DOCTYPE html><title>Folder Index</title><p>index</p>");
+    index.close();
+    interface.url()->setText(folder.path());
+    delegate->urlEntered();
+    EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(index.fileName()).toString());
+    EXPECT_TRUE(waitForTitle(QStringLiteral("Folder Index")));
+
+    // A folder without a page opens nothing: the field shows the page again.
+    QTemporaryDir empty;
+    interface.url()->setText(empty.path());
+    delegate->urlEntered();
+    EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(index.fileName()).toString());
+
+    // A path of nothing that exists stays an address.
+    interface.url()->setText(QStringLiteral("/no/such/page.html"));
+    delegate->urlEntered();
+    EXPECT_EQ(interface.url()->text(), QStringLiteral("http:///no/such/page.html"));
+}
+
+TEST_F(WindowTest, WindowTitleShowsThePagesTitleWithTheProgramsName)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interface.window()->windowTitle() == QStringLiteral("Input — Tessary"); }, 30000))
+        << interface.window()->windowTitle().toStdString();
+    delegate->openFiles({fixture("empty.html")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return interface.window()->windowTitle() == QStringLiteral("Nothing Here — Tessary"); }, 30000))
+        << interface.window()->windowTitle().toStdString();
+    // The welcome page is the program's own.
+    delegate->webView()->setMainFrameURL(TessaryAppDelegate::welcomeURL());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return interface.window()->windowTitle() == QStringLiteral("Tessary"); }, 30000))
+        << interface.window()->windowTitle().toStdString();
+}
+
 class MissingResourceTest : public WindowTest {
 protected:
     const char* page() const override { return "missing-resource.html"; }
@@ -108,6 +159,35 @@ TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressFie
 
     // A new load clears it.
     delegate->openFiles({fixture("input.html")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() == nullptr; }, 30000));
+}
+
+TEST_F(MissingResourceTest, PopoverFollowsTheAddressFieldAndGoesWithIt)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
+    HVAttachedWindow* popover = delegate->urlErrorWindow();
+    const URLDropSupportTextField* url = interface.url();
+
+    // The size fields in place of the drop-down leave the field where it was.
+    const QPointF tip = popover->screenPoint();
+    interface.sizeController()->setSizeChoiceVisible(false);
+    EXPECT_EQ(popover->screenPoint(), tip);
+    interface.sizeController()->setSizeChoiceVisible(true);
+
+    // Something new in the toolbar before the field moves it: the arrow follows.
+    auto* wide = new QLabel(QStringLiteral("a wide label before the address field"), interface.toolbar());
+    QAction* item = interface.toolbar()->insertWidget(interface.toolbar()->actions().value(0), wide);
+    interface.toolbar()->layout()->activate();
+    ASSERT_NE(url->mapToGlobal(QPointF(15, 0.75 * url->height())), tip) << "the field did not move";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover->screenPoint() == url->mapToGlobal(QPointF(15, 0.75 * url->height())); }, 5000));
+    EXPECT_EQ(delegate->urlErrorWindow(), popover);
+    interface.toolbar()->removeAction(item);
+    wide->deleteLater();
+
+    // Hiding the field closes the popover.
+    interface.url()->hide();
+    EXPECT_EQ(delegate->urlErrorWindow(), nullptr);
+    interface.url()->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() == nullptr; }, 30000));
 }
 

@@ -68,6 +68,7 @@ const BadArguments kBadArguments[] = {
     {"widthZero", {"a.html", "-o", "x.png", "--width", "0"}, "--width must be a whole number"},
     {"unknownOption", {"a.html", "-o", "x.png", "--colour"}, "Unknown option 'colour'"},
     {"unknownScheme", {"ftp://example.org/", "-o", "x.png"}, "unsupported address scheme: ftp"},
+    {"unknownDevice", {"a.html", "-o", "x.png", "--size", "watch"}, "--size must be phone, tablet, laptop or desktop"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, ScreenshotArguments, testing::ValuesIn(kBadArguments),
@@ -155,6 +156,42 @@ TEST(Screenshot, FullHeightAtScaleTwoCoversTheWholePage)
     EXPECT_EQ((std::vector<int>{top[0], top[1], top[2], top[3]}), (std::vector<int>{255, 0, 0, 255}));
     EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2], bottom[3]}), (std::vector<int>{0, 0, 255, 255}));
 }
+
+struct DeviceCase {
+    const char* name;
+    QStringList arguments;
+    int width;
+    int height;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
+
+class ScreenshotSize : public testing::TestWithParam<DeviceCase> {};
+
+// bands.html is 2000 CSS pixels tall at any width.
+TEST_P(ScreenshotSize, FollowsTheDeviceAndTheSidesGivenWithIt)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("device.png"));
+    const Outcome run = tessary(QStringList{fixture("bands.html"), "-o", out} + GetParam().arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    BitmapPtr image = readPng(out);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), GetParam().width);
+    EXPECT_EQ(image->height(), GetParam().height);
+}
+
+const DeviceCase kDevices[] = {
+    {"phone", {"--size", "phone"}, 390, 844},
+    {"tablet", {"--size", "tablet"}, 768, 1024},
+    {"laptop", {"--size", "laptop"}, 1440, 900},
+    {"desktop", {"--size", "desktop"}, 1920, 1080},
+    {"phoneFullHeight", {"--size", "phone", "--height", "full"}, 390, 2000},
+    {"tabletWider", {"--width", "900", "--size", "tablet"}, 900, 1024},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, ScreenshotSize, testing::ValuesIn(kDevices),
+                         [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
 TEST(Screenshot, UnpaintedPixelsStayTransparent)
 {

@@ -86,7 +86,7 @@ Result<Json> CdpConnection::call(const std::string& method, Json params, const s
     // The reader fails the command at its deadline; the extra wait only
     // guards against a reader that stopped.
     if (future.wait_for(timeout + std::chrono::seconds(5)) != std::future_status::ready)
-        return Error::engine(timeoutMessage(method, timeout));
+        return Error::engineTimeout(timeoutMessage(method, timeout));
     return future.get();
 }
 
@@ -215,7 +215,7 @@ void CdpConnection::expireOverdue()
             }
         }
     }
-    for (auto& entry : overdue) entry.done(Error::engine(timeoutMessage(entry.method, entry.timeout)));
+    for (auto& entry : overdue) entry.done(Error::engineTimeout(timeoutMessage(entry.method, entry.timeout)));
 }
 
 void CdpConnection::failSession(const std::string& sessionId, const QString& reason)

@@ -89,6 +89,8 @@ void LiveView::start()
     // Without a maximum size the frames come at the viewport's device size.
     send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
     running_ = true;
+    // While the page is shown, the user answers its dialogs.
+    view_.userAnswersDialogs_ = true;
 }
 
 void LiveView::stop()
@@ -96,6 +98,7 @@ void LiveView::stop()
     if (!running_) return;
     send("Page.stopScreencast", Json::object());
     running_ = false;
+    view_.userAnswersDialogs_ = false;
 }
 
 void LiveView::dispatchMouse(const MouseInput& input)
@@ -149,7 +152,7 @@ void LiveView::handlePageEvent(const std::string& method, const Json& params)
         emit frameArrived(QByteArray::fromBase64(QByteArray::fromStdString(params.value("data", std::string()))));
         return;
     }
-    if (method == "Page.javascriptDialogOpening") {
+    if (method == "Page.javascriptDialogOpening" && view_.userAnswersDialogs_) {
         emit dialogOpened(QString::fromStdString(params.value("type", std::string())),
                           QString::fromStdString(params.value("message", std::string())),
                           QString::fromStdString(params.value("defaultPrompt", std::string())));

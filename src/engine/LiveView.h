@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+
 #include <string>
 
 class WebView;
@@ -100,7 +102,7 @@ private:
     WebView& view_;
     int pageHandler_ = 0;
     int targetHandler_ = 0;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     // Targets this page opened that have no address yet (reader thread only).
     QSet<QString> openedTargets_;
 };

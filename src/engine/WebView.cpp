@@ -158,6 +158,14 @@ void WebView::handleEvent(const std::string& method, const Json& params)
         forwardConsole(params);
         return;
     }
+    if (method == "Page.javascriptDialogOpening" && !userAnswersDialogs_) {
+        // Nobody is there to answer: the dialog is dismissed and the page
+        // goes on (a page that asks before it is left is left).
+        const std::string type = params.value("type", std::string());
+        qInfo("dismissed the page's %s dialog: %s", type.c_str(), params.value("message", std::string()).c_str());
+        session_->sendAsync("Page.handleJavaScriptDialog", {{"accept", type == "beforeunload"}}, whileAlive([](Result<Json>) {}));
+        return;
+    }
     if (method == "Runtime.bindingCalled") {
         if (params.value("name", std::string()) != kConsoleBinding) return;
         const Json payload = Json::parse(params.value("payload", std::string()), nullptr, false);
@@ -281,10 +289,23 @@ Result<QString> WebView::mainFrameTitle()
 
 // --- Scripts --------------------------------------------------------------
 
-Result<ScriptValue> WebView::evaluateWebScript(const QString& script)
+Result<Json> WebView::evaluate(const Json& params, std::chrono::milliseconds bound)
 {
     std::lock_guard pageLock(pageMutex_);
-    auto reply = session_->call("Runtime.evaluate", {{"expression", script.toStdString()}, {"returnByValue", true}});
+    auto reply = session_->call("Runtime.evaluate", params, bound);
+    if (reply || !reply.error().isEngineTimeout()) return reply;
+    // A page script that never yields holds every evaluation back: it is
+    // stopped, and the evaluation is given one more chance.
+    qWarning("the page's scripts did not answer in time; stopping them");
+    session_->call("Runtime.terminateExecution", Json::object(), std::chrono::seconds(5));
+    reply = session_->call("Runtime.evaluate", params, bound);
+    if (!reply && reply.error().isEngineTimeout()) return Error::engine(QStringLiteral("the page's scripts stopped responding"));
+    return reply;
+}
+
+Result<ScriptValue> WebView::evaluateWebScript(const QString& script)
+{
+    auto reply = evaluate({{"expression", script.toStdString()}, {"returnByValue", true}}, session_->defaultTimeout());
     if (!reply) return reply.error();
     ScriptValue result;
     if (auto details = reply->find("exceptionDetails"); details != reply->end()) {
@@ -322,8 +343,7 @@ Result<Json> WebView::callPageFunction(const PageFunction& function)
 
 Result<Json> WebView::callPageFunction(const PageFunction& function, std::chrono::milliseconds bound)
 {
-    std::lock_guard pageLock(pageMutex_);
-    auto reply = session_->call("Runtime.evaluate", {{"expression", expressionFor(function)}, {"returnByValue", true}, {"awaitPromise", true}}, bound);
+    auto reply = evaluate({{"expression", expressionFor(function)}, {"returnByValue", true}, {"awaitPromise", true}}, bound);
     if (!reply) return reply.error();
     if (const auto details = reply->find("exceptionDetails"); details != reply->end()) {
         const Json exception = details->value("exception", Json::object());

@@ -9,6 +9,8 @@
 #include "engine/ScriptValue.h"
 
 #include <QObject>
+
+#include <atomic>
 #include <QStringList>
 #include <QUrl>
 
@@ -174,6 +176,8 @@ private:
     void announce(const std::vector<PageLoadTracker::Notice>& notices);
     void forwardConsole(const Json& params);
     Status setBackground(bool withBackground);
+    // Runtime.evaluate, with a page whose scripts never yield stopped once.
+    Result<Json> evaluate(const Json& params, std::chrono::milliseconds bound);
     // After new device metrics: waits (bounded) until the page has them and
     // has made frames at them, so that what is measured and rendered next
     // is the page at its new size.
@@ -208,6 +212,9 @@ private:
     // One page change or render at a time.
     std::recursive_mutex pageMutex_;
     Size bounds_{1024, 768};
+    // Whether someone answers the page's dialogs (the live view while it
+    // runs); otherwise they are dismissed at once.
+    std::atomic<bool> userAnswersDialogs_{false};
     // Whether the page has shown a frame at the last device metrics sent.
     bool sizeSettled_ = true;
     double deviceScaleFactor_ = 1;

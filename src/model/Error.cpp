@@ -15,6 +15,11 @@ Error Error::engine(QString localizedDescription)
     return Error(EngineDomain, 1, std::move(localizedDescription));
 }
 
+Error Error::engineTimeout(QString localizedDescription)
+{
+    return Error(EngineDomain, 2, std::move(localizedDescription));
+}
+
 QString Error::debugDescription() const
 {
     return QStringLiteral("%1 %2: %3").arg(domain_).arg(code_).arg(localizedDescription_);

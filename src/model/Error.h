@@ -27,6 +27,9 @@ public:
     static Error tessary(TessaryCode code, QString localizedDescription);
     // An error of the engine (browser, protocol, page scripts, image codecs).
     static Error engine(QString localizedDescription);
+    // A command the browser did not answer in time (code 2 of the engine).
+    static Error engineTimeout(QString localizedDescription);
+    bool isEngineTimeout() const { return domain_ == EngineDomain && code_ == 2; }
 
     const QString& domain() const { return domain_; }
     int code() const { return code_; }

@@ -56,6 +56,8 @@ TEST(CaptureCommand, Outcomes)
         {"refusedPort", {"http://127.0.0.1:9/"}, 1, "could not load http://127.0.0.1:9/", false},
         {"missingFile", {fixture("no-such-page.html")}, 1, "could not load", false},
         {"frameset", {fixture("frameset.html")}, 1, "This page uses frames.", false},
+        {"dialogs", {fixture("dialogs.html")}, 0, "Saving PSD", true},
+        {"busyScript", {fixture("busy-script.html")}, 0, "Saving PSD", true},
         {"noLayers", {fixture("empty.html")}, 1, "No layers were found on this page.", false},
         {"sizeLimit", {fixture("names.html"), "--size-limit", "0.001"}, 3, "This page could not be fully captured with layers.", true},
         {"badScale", {fixture("names.html"), "--scale", "3"}, 2, "", false},
@@ -79,7 +81,7 @@ TEST(CaptureCommand, Outcomes)
     EXPECT_LT(QFileInfo(dir.filePath("compressed.psd")).size(), QFileInfo(dir.filePath("captured.psd")).size());
     // Nothing but the documents is left behind: no temporary files.
     const QStringList left = QDir(dir.path()).entryList(QDir::Files);
-    EXPECT_EQ(left, (QStringList{"captured.psd", "compressed.psd", "sizeLimit.psd"}));
+    EXPECT_EQ(left, (QStringList{"busyScript.psd", "captured.psd", "compressed.psd", "dialogs.psd", "sizeLimit.psd"}));
 }
 
 TEST(CaptureCommand, FailureKeepsAnExistingFile)

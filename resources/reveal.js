@@ -98,17 +98,17 @@
   engine.reveal = async (limits) => {
     const start = performance.now();
     const pause = limits.stepPause || 250;
-    const changed = new Set();
+    // What an element looked like after its last change made while it was
+    // in view (noted as the change happens, however late the page's
+    // handlers run).
+    const shown = new Map();
     const mutations = new MutationObserver((records) => {
-      for (const record of records) if (record.target.nodeType === 1) changed.add(record.target);
+      for (const record of records) {
+        const element = record.target;
+        if (element.nodeType === 1 && element.isConnected && inViewport(element)) shown.set(element, attributes(element));
+      }
     });
     mutations.observe(document.documentElement, { attributes: true, attributeFilter: ['class', 'style'], subtree: true });
-    // What an element that changed looked like the last time it was in view.
-    const shown = new Map();
-    const noteShown = () => {
-      for (const element of changed) if (element.isConnected && inViewport(element)) shown.set(element, attributes(element));
-      changed.clear();
-    };
 
     let cut = false;
     let steps = 0;
@@ -118,7 +118,6 @@
       await frame();
       await later(pause);
       await imagesNearViewport(1500);
-      noteShown();
       const height = pageHeight();
       if (height > limits.maxHeight) { cut = true; break; }
       if (performance.now() - start > limits.maxMilliseconds) { cut = y + window.innerHeight < height; break; }
@@ -133,8 +132,10 @@
     }
 
     window.scrollTo(0, 0);
+    // Throttled scroll handlers answer the way back to the top first.
+    await frame();
+    await later(pause);
     await engine.rest(3000);
-    noteShown();
     mutations.disconnect();
     // Sections taken back once out of view are shown as the reader saw them.
     let restored = 0;

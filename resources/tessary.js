@@ -450,7 +450,14 @@
             color: cs.color,
             lineHeight: cs.lineHeight,
             fontSize: parseFloat(cs.fontSize),
-            fontFamily: cs.fontFamily
+            fontFamily: cs.fontFamily,
+            textAlign: cs.textAlign,
+            direction: cs.direction,
+            letterSpacing: cs.letterSpacing,
+            // The wrapper carries the lines its text draws (see decorationFor).
+            decorationLine: cs.textDecorationLine,
+            textTransform: cs.textTransform,
+            fontVariantCaps: cs.fontVariantCaps
         };
     };
 

@@ -169,6 +169,12 @@ std::optional<TextFacts> TSPage::textFactsFrom(const nlohmann::json& info, int e
     f.fontSize = info.value("fontSize", 0.0);
     f.fontFamily = text(info, "fontFamily");
     f.postScriptName = fontNameFor(element);
+    f.textAlign = text(info, "textAlign");
+    f.direction = text(info, "direction");
+    f.letterSpacing = text(info, "letterSpacing");
+    f.decorationLine = text(info, "decorationLine");
+    f.textTransform = text(info, "textTransform");
+    f.fontVariantCaps = text(info, "fontVariantCaps");
     return f;
 }
 

@@ -120,6 +120,20 @@ TEST(CaptureTree, AncestorsBorderImageStaysOutOfTheirDescendants)
     }
 }
 
+// The text layers a reader found, by their text: what the reader printed
+// under key.
+std::map<QString, QJsonObject> textLayersRead(const QJsonObject& read, const char* key)
+{
+    QJsonArray pending = read.value("layers").toArray();
+    std::map<QString, QJsonObject> texts;
+    while (!pending.isEmpty()) {
+        const QJsonObject layer = pending.takeAt(0).toObject();
+        for (const auto& child : layer.value("children").toArray()) pending.append(child);
+        if (layer.contains(key)) texts[layer.value(key).toObject().value("text").toString()] = layer.value(key).toObject();
+    }
+    return texts;
+}
+
 TEST(CaptureTree, TextLayersCarryTheirTextFontAndSize)
 {
     CaptureSettings settings;
@@ -127,13 +141,7 @@ TEST(CaptureTree, TextLayersCarryTheirTextFontAndSize)
     const CaptureResult capture = captureFixture(QStringLiteral("text.html"), settings);
     ASSERT_FALSE(capture.error);
     const QJsonObject read = runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath});
-    QJsonArray pending = read.value("layers").toArray();
-    std::map<QString, QJsonObject> texts;
-    while (!pending.isEmpty()) {
-        const QJsonObject layer = pending.takeAt(0).toObject();
-        for (const auto& child : layer.value("children").toArray()) pending.append(child);
-        if (layer.contains("text")) texts[layer.value("text").toObject().value("text").toString()] = layer.value("text").toObject();
-    }
+    const std::map<QString, QJsonObject> texts = textLayersRead(read, "text");
     const struct {
         const char* text;
         const char* font;
@@ -150,6 +158,63 @@ TEST(CaptureTree, TextLayersCarryTheirTextFontAndSize)
         EXPECT_DOUBLE_EQ(it->second.value("fontSize").toDouble(), e.size) << e.text;
     }
     EXPECT_TRUE(texts.count(QString::fromUtf8("Accents: café, Grüße; CJK: 小さな文字")));
+}
+
+// Alignment, letter spacing, lines and capitals of the page, as both readers
+// find them in the text layers. Centred and right-aligned one-line text is
+// anchored at its centre and right end (the body's content box spans x 30 to
+// 630).
+TEST(CaptureTree, TextLayersReflowLikeThePage)
+{
+    CaptureSettings settings;
+    settings.textLayers = true;
+    const CaptureResult capture = captureFixture(QStringLiteral("text-style.html"), settings);
+    ASSERT_FALSE(capture.error);
+    const auto agPsd = textLayersRead(
+        runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}), "text");
+    const auto psdTools = textLayersRead(
+        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}),
+        "textLayer");
+    const struct {
+        const char* text;
+        const char* justification;
+        int justificationValue;
+        int tracking;
+        bool underline;
+        bool strikethrough;
+        int fontCaps;
+        double anchorX; // of point text; negative: not checked
+    } expected[] = {
+        {"HOME", "left", 0, 100, false, false, 2, 30},
+        {"SHOP", "left", 0, 100, false, false, 2, -1},
+        {"Centred heading", "center", 2, 0, false, false, 0, 330},
+        {"Only 42 euros", "right", 1, 0, false, false, 0, 630},
+        {"This paragraph is justified: its lines stretch from the left edge of its narrow box to the right edge, all but the last.",
+         "justify-left", 3, 0, false, false, 0, -1},
+        {"Read the whole story", "left", 0, 0, true, false, 0, 30},
+        {"Sold out", "left", 0, 0, false, true, 0, 30},
+        {"Small capitals", "left", 0, 0, false, false, 1, 30},
+    };
+    for (const auto& e : expected) {
+        const QString text = QString::fromUtf8(e.text);
+        const auto ag = agPsd.find(text);
+        const auto pt = psdTools.find(text);
+        ASSERT_NE(ag, agPsd.end()) << e.text;
+        ASSERT_NE(pt, psdTools.end()) << e.text;
+        EXPECT_EQ(ag->second.value("justification").toString(), e.justification) << e.text;
+        EXPECT_EQ(ag->second.value("tracking").toInt(), e.tracking) << e.text;
+        EXPECT_EQ(ag->second.value("underline").toBool(), e.underline) << e.text;
+        EXPECT_EQ(ag->second.value("strikethrough").toBool(), e.strikethrough) << e.text;
+        EXPECT_EQ(ag->second.value("fontCaps").toInt(), e.fontCaps) << e.text;
+        EXPECT_EQ(pt->second.value("justification").toInt(), e.justificationValue) << e.text;
+        EXPECT_EQ(pt->second.value("tracking").toInt(), e.tracking) << e.text;
+        EXPECT_EQ(pt->second.value("underline").toBool(), e.underline) << e.text;
+        EXPECT_EQ(pt->second.value("strikethrough").toBool(), e.strikethrough) << e.text;
+        EXPECT_EQ(pt->second.value("fontCaps").toInt(), e.fontCaps) << e.text;
+        if (e.anchorX >= 0) {
+            EXPECT_NEAR(pt->second.value("transform").toArray().at(4).toDouble(), e.anchorX, 1.0) << e.text;
+        }
+    }
 }
 
 } // namespace

@@ -39,6 +39,11 @@ function layerInfo(layer) {
       transform: layer.text.transform || null,
       shapeType: layer.text.shapeType || null,
       boxBounds: layer.text.boxBounds || null,
+      justification: (layer.text.paragraphStyle || {}).justification || null,
+      tracking: style.tracking,
+      underline: style.underline,
+      strikethrough: style.strikethrough,
+      fontCaps: style.fontCaps,
     };
   }
   return info;

@@ -23,6 +23,7 @@ def text_info(layer):
     engine = layer.engine_dict
     resources = layer.resource_dict
     style = engine["StyleRun"]["RunArray"][0]["StyleSheet"]["StyleSheetData"]
+    paragraph = engine["ParagraphRun"]["RunArray"][0]["ParagraphSheet"]["Properties"]
     fonts = resources["FontSet"]
     shape = engine["Rendered"]["Shapes"]["Children"][0]["Cookie"]["Photoshop"]
     info = {
@@ -35,6 +36,11 @@ def text_info(layer):
         "runLength": [int(v) for v in engine["StyleRun"]["RunLengthArray"]],
         "shapeType": int(shape["ShapeType"]),
         "transform": [float(v) for v in layer.transform],
+        "justification": int(paragraph["Justification"]),
+        "tracking": int(style["Tracking"]),
+        "underline": bool(style["Underline"]),
+        "strikethrough": bool(style["Strikethrough"]),
+        "fontCaps": int(style["FontCaps"]),
     }
     if "BoxBounds" in shape:
         info["boxBounds"] = [float(v) for v in shape["BoxBounds"]]

@@ -217,6 +217,89 @@ TEST(CaptureTree, TextLayersReflowLikeThePage)
     }
 }
 
+// Leaf layers a reader found, by name (names are unique in the fixture).
+std::map<QString, QJsonObject> leavesRead(const QJsonObject& read)
+{
+    QJsonArray pending = read.value("layers").toArray();
+    std::map<QString, QJsonObject> leaves;
+    while (!pending.isEmpty()) {
+        const QJsonObject layer = pending.takeAt(0).toObject();
+        for (const auto& child : layer.value("children").toArray()) pending.append(child);
+        if (!layer.contains("children")) leaves[layer.value("name").toString()] = layer;
+    }
+    return leaves;
+}
+
+// Plain boxes become shape layers with their colour, outline and border;
+// boxes with more to them, and those whose drawing would not show their
+// pixels, stay pixel layers. How psd-tools draws the shapes is judged by
+// CaptureFidelity.
+TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
+{
+    CaptureSettings settings;
+    settings.shapes = true;
+    settings.fullHeight = true;
+    const CaptureResult capture = captureFixture(QStringLiteral("shapes.html"), settings);
+    ASSERT_FALSE(capture.error);
+    EXPECT_EQ(capture.stats.boxes, 8); // the glass box's background is translucent
+    EXPECT_EQ(capture.stats.shapeLayers, 7);
+    const auto agPsd = leavesRead(
+        runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
+    const auto psdTools = leavesRead(
+        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}));
+    const struct {
+        const char* name;
+        bool shape;
+        std::array<int, 3> fill;
+        int knots;
+        double strokeWidth; // 0: no stroke
+        std::array<int, 3> stroke;
+    } expected[] = {
+        {"div.square", true, {63, 81, 181}, 4, 0, {}},
+        {"div.card", true, {255, 255, 255}, 8, 1, {197, 202, 233}},
+        {"div.pill", true, {233, 30, 99}, 8, 0, {}},
+        {"div.ellipse", true, {0, 150, 136}, 8, 0, {}},
+        {"div.corners", true, {255, 152, 0}, 7, 0, {}},
+        {"div.thick", true, {255, 253, 231}, 8, 5, {93, 64, 55}},
+        {"div.half", true, {139, 195, 74}, 8, 0, {}},
+        {"div.shadow", false, {}, 0, 0, {}},
+        {"div.gradient", false, {}, 0, 0, {}},
+        {"div.dashed", false, {}, 0, 0, {}},
+        {"div.mixed", false, {}, 0, 0, {}},
+        {"div.glass", false, {}, 0, 0, {}},
+    };
+    for (const auto& e : expected) {
+        const auto ag = agPsd.find(e.name);
+        const auto pt = psdTools.find(e.name);
+        ASSERT_NE(ag, agPsd.end()) << e.name;
+        ASSERT_NE(pt, psdTools.end()) << e.name;
+        EXPECT_EQ(pt->second.value("kind").toString(), e.shape ? "solidcolorfill" : "pixel") << e.name;
+        EXPECT_EQ(ag->second.contains("shape"), e.shape) << e.name;
+        if (!e.shape) continue;
+        const QJsonObject shape = ag->second.value("shape").toObject();
+        const QJsonObject fill = shape.value("fill").toObject();
+        EXPECT_EQ((std::array<int, 3>{fill.value("r").toInt(), fill.value("g").toInt(), fill.value("b").toInt()}), e.fill) << e.name;
+        const QJsonArray paths = shape.value("knots").toArray();
+        ASSERT_EQ(paths.size(), 1) << e.name;
+        EXPECT_EQ(paths.at(0).toArray().size(), e.knots) << e.name;
+        EXPECT_EQ(pt->second.value("shape").toObject().value("knots").toArray().size(), e.knots) << e.name;
+        // The layer's pixels cover the outline: readers that fill the layer's
+        // rectangle and mask it with the outline draw the whole box.
+        const QJsonArray first = paths.at(0).toArray().at(0).toArray();
+        EXPECT_GE(first.at(3).toDouble(), ag->second.value("top").toDouble() - 1e-3) << e.name;
+        const QJsonObject stroke = shape.value("stroke").toObject();
+        EXPECT_EQ(!stroke.isEmpty(), e.strokeWidth > 0) << e.name;
+        if (e.strokeWidth > 0) {
+            EXPECT_DOUBLE_EQ(stroke.value("width").toObject().value("value").toDouble(), e.strokeWidth) << e.name;
+            EXPECT_EQ(stroke.value("width").toObject().value("units").toString(), "Pixels") << e.name;
+            EXPECT_EQ(stroke.value("alignment").toString(), "inside") << e.name;
+            const QJsonObject c = stroke.value("color").toObject();
+            EXPECT_EQ((std::array<int, 3>{c.value("r").toInt(), c.value("g").toInt(), c.value("b").toInt()}), e.stroke) << e.name;
+            EXPECT_DOUBLE_EQ(pt->second.value("shape").toObject().value("stroke").toObject().value("width").toDouble(), e.strokeWidth) << e.name;
+        }
+    }
+}
+
 } // namespace
 
 namespace {

@@ -47,6 +47,22 @@ def text_info(layer):
     return info
 
 
+def shape_info(layer):
+    from psd_tools.constants import Tag
+    fill = layer.tagged_blocks.get_data(Tag.SOLID_COLOR_SHEET_SETTING)
+    color = fill.get(b"Clr ")
+    info = {
+        "fill": [float(color[key]) for key in (b"Rd  ", b"Grn ", b"Bl  ")],
+        "knots": [[[float(v) for v in knot.preceding], [float(v) for v in knot.anchor],
+                   [float(v) for v in knot.leaving]] for path in layer.vector_mask.paths for knot in path],
+    }
+    if layer.has_stroke():
+        stroke = layer.stroke
+        info["stroke"] = {"width": float(stroke.line_width), "alignment": str(stroke.line_alignment),
+                          "enabled": bool(stroke.enabled)}
+    return info
+
+
 def sha1(image):
     return hashlib.sha1(image.convert("RGBA").tobytes()).hexdigest()
 
@@ -67,6 +83,8 @@ def layer_info(layer, pixels):
             info["pixels"] = sha1(layer.topil())
     if layer.kind == "type":
         info["textLayer"] = text_info(layer)
+    if layer.has_vector_mask():
+        info["shape"] = shape_info(layer)
     return info
 
 

@@ -499,6 +499,8 @@
             if (w !== width) return null;
             if (w > 0 && (cs['border' + sides[i] + 'Style'] !== 'solid' || cs['border' + sides[i] + 'Color'] !== cs.borderTopColor)) return null;
         }
+        // An element that paints neither background nor border is no box.
+        if (width === 0 && /^rgba\(.*,\s*0\)$|^transparent$/.test(cs.backgroundColor)) return null;
         var r = el.getBoundingClientRect();
         if (r.width <= 0 || r.height <= 0) return null;
         var corners = [cs.borderTopLeftRadius, cs.borderTopRightRadius, cs.borderBottomRightRadius, cs.borderBottomLeftRadius];

@@ -450,8 +450,72 @@
             color: cs.color,
             lineHeight: cs.lineHeight,
             fontSize: parseFloat(cs.fontSize),
-            fontFamily: cs.fontFamily
+            fontFamily: cs.fontFamily,
+            textAlign: cs.textAlign,
+            direction: cs.direction,
+            letterSpacing: cs.letterSpacing,
+            // The wrapper carries the lines its text draws (see decorationFor).
+            decorationLine: cs.textDecorationLine,
+            textTransform: cs.textTransform,
+            fontVariantCaps: cs.fontVariantCaps
         };
+    };
+
+    // Elements whose own painting never is a plain box.
+    var NOT_A_BOX = {HTML: 1, BODY: 1, IMG: 1, VIDEO: 1, CANVAS: 1, IFRAME: 1, INPUT: 1, TEXTAREA: 1, SELECT: 1,
+        BUTTON: 1, OBJECT: 1, EMBED: 1, AUDIO: 1, METER: 1, PROGRESS: 1};
+
+    // A corner's radii in pixels: a computed "<h> [<v>]" of lengths or
+    // percentages of the box's width and height.
+    function cornerRadius(value, width, height) {
+        var parts = (value || '0px').trim().split(/\s+/);
+        function resolve(part, side) {
+            var n = parseFloat(part) || 0;
+            return /%$/.test(part) ? n * side / 100 : n;
+        }
+        return [resolve(parts[0], width), resolve(parts[1] || parts[0], height)];
+    }
+
+    // What a shape layer needs of an element whose own painting is a plain
+    // box: a background colour and no image, one border width, style and
+    // colour on all sides, and nothing that paints beyond or changes the box.
+    // null for anything else.
+    Tessary.prototype.boxInfo = function (index) {
+        var el = this.elements[index];
+        if (!isHtmlElement(el) || tagOf(el) === WRAPPER_TAG || NOT_A_BOX[tagOf(el)]) return null;
+        var cs = computed(el);
+        var plain = cs.backgroundImage === 'none' && cs.boxShadow === 'none' && cs.transform === 'none' &&
+            (cs.rotate || 'none') === 'none' && (cs.scale || 'none') === 'none' && (cs.translate || 'none') === 'none' &&
+            cs.filter === 'none' && (cs.backdropFilter || 'none') === 'none' && cs.clipPath === 'none' &&
+            (cs.maskImage || cs.webkitMaskImage || 'none') === 'none' && cs.borderImageSource === 'none' &&
+            (cs.outlineStyle === 'none' || parseFloat(cs.outlineWidth) === 0) && cs.mixBlendMode === 'normal' &&
+            !(cs.display === 'list-item' && cs.listStyleType !== 'none') && !hasGeneratedContent(el) &&
+            !rotatedOrSkewed(el);
+        if (!plain) return null;
+        var sides = ['Top', 'Right', 'Bottom', 'Left'];
+        var width = parseFloat(cs.borderTopWidth) || 0;
+        for (var i = 0; i < sides.length; i++) {
+            var w = parseFloat(cs['border' + sides[i] + 'Width']) || 0;
+            if (w !== width) return null;
+            if (w > 0 && (cs['border' + sides[i] + 'Style'] !== 'solid' || cs['border' + sides[i] + 'Color'] !== cs.borderTopColor)) return null;
+        }
+        // An element that paints neither background nor border is no box.
+        if (width === 0 && /^rgba\(.*,\s*0\)$|^transparent$/.test(cs.backgroundColor)) return null;
+        var r = el.getBoundingClientRect();
+        if (r.width <= 0 || r.height <= 0) return null;
+        var corners = [cs.borderTopLeftRadius, cs.borderTopRightRadius, cs.borderBottomRightRadius, cs.borderBottomLeftRadius];
+        return {
+            box: {x: r.left + (window.scrollX || 0), y: r.top + (window.scrollY || 0), width: r.width, height: r.height},
+            background: cs.backgroundColor,
+            borderWidth: width,
+            borderColor: cs.borderTopColor,
+            radii: corners.map(function (c) { return cornerRadius(c, r.width, r.height); })
+        };
+    };
+
+    Tessary.prototype.boxInfos = function (indices) {
+        var self = this;
+        return indices.map(function (i) { return self.boxInfo(i); });
     };
 
     // Elements whose rendering differs in company, or that may paint far

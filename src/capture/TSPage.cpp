@@ -147,6 +147,28 @@ Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vecto
     return out;
 }
 
+Result<std::vector<std::optional<BoxFacts>>> TSPage::boxFacts(const std::vector<int>& elements)
+{
+    auto infos = call(QStringLiteral("boxInfos"), nlohmann::json::array({elements}));
+    if (!infos) return infos.error();
+    std::vector<std::optional<BoxFacts>> out(elements.size());
+    for (std::size_t i = 0; i < elements.size() && i < infos->size(); ++i) {
+        const nlohmann::json& info = (*infos)[i];
+        if (!info.is_object()) continue;
+        BoxFacts f;
+        f.box = rectFrom(info.value("box", nlohmann::json::object()));
+        f.background = text(info, "background");
+        f.borderWidth = info.value("borderWidth", 0.0);
+        f.borderColor = text(info, "borderColor");
+        const nlohmann::json radii = info.value("radii", nlohmann::json::array());
+        for (std::size_t c = 0; c < 4 && c < radii.size(); ++c)
+            for (std::size_t axis = 0; axis < 2 && axis < radii[c].size(); ++axis)
+                if (radii[c][axis].is_number()) f.radii[c][axis] = radii[c][axis].get<double>();
+        out[i] = f;
+    }
+    return out;
+}
+
 Result<TSPage::Shown> TSPage::showAndMeasure(const TSPageLayer& layer, bool withText)
 {
     auto reply = call(QStringLiteral("capture"), nlohmann::json::array({layer.element(), withText}));
@@ -169,6 +191,12 @@ std::optional<TextFacts> TSPage::textFactsFrom(const nlohmann::json& info, int e
     f.fontSize = info.value("fontSize", 0.0);
     f.fontFamily = text(info, "fontFamily");
     f.postScriptName = fontNameFor(element);
+    f.textAlign = text(info, "textAlign");
+    f.direction = text(info, "direction");
+    f.letterSpacing = text(info, "letterSpacing");
+    f.decorationLine = text(info, "decorationLine");
+    f.textTransform = text(info, "textTransform");
+    f.fontVariantCaps = text(info, "fontVariantCaps");
     return f;
 }
 

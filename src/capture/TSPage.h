@@ -4,6 +4,7 @@
 #include "model/Result.h"
 #include "model/TSImage.h"
 #include "capture/TSPageLayer.h"
+#include "capture/BoxFacts.h"
 #include "capture/TextFacts.h"
 
 #include <nlohmann/json.hpp>
@@ -59,6 +60,9 @@ public:
     // PostScript name of the font the engine used for its text; nothing for
     // other elements.
     Result<std::vector<std::optional<TextFacts>>> textFacts(const std::vector<int>& elements);
+    // The plain-box facts of each element (nothing for one whose own painting
+    // is more than a plain box), in the order asked.
+    Result<std::vector<std::optional<BoxFacts>>> boxFacts(const std::vector<int>& elements);
 
     // What one capture step needs, in one call into the page: shows the
     // layer's element alone and reports its bounds and, when asked, its text.

@@ -13,7 +13,7 @@ namespace {
 const char* const kName = "capture";
 const char* const kUsage =
     "Usage: tessary capture <url|file> -o page.psd [--width 1024] [--height 768|full] [--scale 1|2]\n"
-    "                       [--text-layers] [--max-depth 10|5] [--load-timeout S] [--size-limit MB]\n"
+    "                       [--text-layers] [--shapes] [--max-depth 10|5] [--load-timeout S] [--size-limit MB]\n"
     "                       [--one-at-a-time] [--compress] [--print-tree] [--no-scroll]\n"
     "                       [--max-height PX] [--scroll-time S] [--browser PATH]\n"
     "\n"
@@ -31,6 +31,8 @@ const char* const kUsage =
     "  --max-height PX   with --height full, stop scrolling a page that keeps growing here (default 30000)\n"
     "  --scroll-time S   with --height full, stop scrolling after this many seconds (default 60)\n"
     "  --text-layers     make text editable text layers (they keep their pixels too)\n"
+    "  --shapes          make plain boxes editable shape layers where the shape shows their pixels\n"
+    "                    (they keep their pixels too); prints how many became shapes\n"
     "  --max-depth 10|5  deepest group nesting kept (default 10)\n"
     "  --load-timeout S  seconds to wait for the page to load (default 60); a page still waiting\n"
     "                    for some resource then is captured as far as it has come\n"
@@ -59,16 +61,18 @@ std::optional<QString> parse(const QStringList& arguments, CommandOptions& optio
 {
     PageOptionsParser shared;
     const QCommandLineOption textLayers(QStringLiteral("text-layers"));
+    const QCommandLineOption shapes(QStringLiteral("shapes"));
     const QCommandLineOption maxDepth(QStringLiteral("max-depth"), QString(), QStringLiteral("n"));
     const QCommandLineOption printTree(QStringLiteral("print-tree"));
     const QCommandLineOption oneAtATime(QStringLiteral("one-at-a-time"));
     const QCommandLineOption sizeLimit(QStringLiteral("size-limit"), QString(), QStringLiteral("mb"));
     const QCommandLineOption loadTimeout(QStringLiteral("load-timeout"), QString(), QStringLiteral("s"));
     const QCommandLineOption compress(QStringLiteral("compress"));
-    shared.parser().addOptions({textLayers, maxDepth, printTree, oneAtATime, sizeLimit, loadTimeout, compress});
+    shared.parser().addOptions({textLayers, shapes, maxDepth, printTree, oneAtATime, sizeLimit, loadTimeout, compress});
     if (auto error = shared.parse(arguments, options.page)) return error;
     CaptureOptions& capture = options.page.capture;
     capture.textLayers = shared.parser().isSet(textLayers);
+    capture.shapes = shared.parser().isSet(shapes);
     options.printTree = shared.parser().isSet(printTree);
     options.write.compress = shared.parser().isSet(compress);
     capture.oneAtATime = shared.parser().isSet(oneAtATime);
@@ -104,6 +108,8 @@ int capture(const CommandOptions& options)
     const TSPage& root = *outcome->page;
     if (Status written = PsdExport::write(root, options.page.output, options.write); !written) return fail(written.message());
     if (options.printTree) std::printf("%s\n", qPrintable(root.layerString()));
+    if (options.page.capture.shapes)
+        std::printf("%d of %d boxes became shape layers\n", outcome->stats.shapeLayers, outcome->stats.boxes);
     if (outcome->sizeLimitReached) {
         std::fputs("This page could not be fully captured with layers.\n", stderr);
         return 3;

@@ -1,6 +1,7 @@
 #include "jobs/CaptureJob.h"
 
 #include "capture/BatchPlanner.h"
+#include "capture/ShapeLayerExtraction.h"
 #include "capture/TextLayerExtraction.h"
 #include "engine/WebView.h"
 
@@ -150,6 +151,12 @@ void CaptureJob::captureBatch(const std::vector<Member>& members, int count)
         if (!facts) return setError((facts.error()));
         texts = *facts;
     }
+    std::vector<std::optional<BoxFacts>> boxes(kept.size());
+    if (options_.shapes) {
+        auto facts = timed(stats_.pageCallSeconds, [&] { return page_->boxFacts(elements); });
+        if (!facts) return setError((facts.error()));
+        boxes = *facts;
+    }
 
     Batch batch;
     std::vector<BatchCandidate> candidates;
@@ -163,15 +170,17 @@ void CaptureJob::captureBatch(const std::vector<Member>& members, int count)
         for (int i : band.members) {
             const Rect& r = kept[i].rect;
             const Rect local{(r.x - band.area.x) * scale_, (r.y - band.area.y) * scale_, r.width * scale_, r.height * scale_};
-            addBitmap(kept[i], (*image)->crop(local), texts[i]);
+            addBitmap(kept[i], (*image)->crop(local), texts[i], boxes[i]);
         }
     }
     worked(double(kept.size()));
 }
 
 // Puts a member's rendering into its element's group, below the groups of
-// its descendants, and queues its crop.
-void CaptureJob::addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text)
+// its descendants, and queues its crop and, for a plain box, the comparison
+// of its pixels with the box drawn as a shape.
+void CaptureJob::addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text,
+                           const std::optional<BoxFacts>& box)
 {
     auto bitmap = std::make_shared<TSLayer>(std::move(image));
     bitmap->setName(member.layer->name());
@@ -179,7 +188,16 @@ void CaptureJob::addBitmap(const Member& member, BitmapPtr image, const std::opt
     LayerList& children = member.layer->mutableChildren();
     children.insert(children.begin(), bitmap);
     if (text) bitmap->setEditableText(layerTextFor(*text, scale_));
-    operation(Operation::create([bitmap] { bitmap->autocrop(); }));
+    std::optional<LayerShape> shape = box ? layerShapeFor(*box, scale_) : std::nullopt;
+    if (box) ++boxes_;
+    auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
+    operation(Operation::create([self, bitmap, shape] {
+        bitmap->autocrop();
+        const BitmapPtr pixels = bitmap->storedImage();
+        if (!shape || !pixels || !shapeMatchesPixels(*shape, *pixels, bitmap->position())) return;
+        bitmap->setEditableShape(shape);
+        ++self->shapeLayers_;
+    }));
 }
 
 // The page refused (or failed) to be prepared: the job still finishes, from
@@ -217,11 +235,17 @@ void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int i
     setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(index + 1).arg(count));
     auto shown = timed(stats_.pageCallSeconds, [&] { return page_->showAndMeasure(*layer, options_.textLayers); });
     if (!shown) return setError((shown.error()));
+    std::optional<BoxFacts> box;
+    if (options_.shapes) {
+        auto facts = timed(stats_.pageCallSeconds, [&] { return page_->boxFacts({layer->element()}); });
+        if (!facts) return setError((facts.error()));
+        box = facts->front();
+    }
     const Rect rect = rectangleFor(*layer, shown->bounds);
     if (!rect.isEmpty()) {
         auto image = render(rect);
         if (!image) return setError((image.error()));
-        addBitmap({layer, index, rect}, *image, shown->text);
+        addBitmap({layer, index, rect}, *image, shown->text, box);
     }
     worked(1.0);
 }
@@ -235,6 +259,8 @@ void CaptureJob::finishCapture(int count)
     page_->pruneEmptyLayers();
     page_->replaceGroupsWithOnlyOneSubLayer();
     page_->flattenGroupsDeeperThan(options_.maxLayerDepth);
+    stats_.boxes = boxes_;
+    stats_.shapeLayers = shapeLayers_;
     setMessage(QStringLiteral("Saving PSD"));
     complete(CaptureOutcome{page_, sizeLimitReached(), stats_});
     worked(double(count / 50));

@@ -6,18 +6,22 @@
 #include "jobs/ZNJob.h"
 #include "model/Result.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class WebView;
 
-// Where the time of a capture went, for measuring; filled on the main thread.
+// Where the time of a capture went, for measuring, and how many plain boxes
+// became shapes; filled on the main thread.
 struct CaptureStats {
     int elements = 0;
     int screenshots = 0;
     double screenshotSeconds = 0; // rendering, transfer and decoding
     double pageCallSeconds = 0;   // showing elements and reading the page
+    int boxes = 0;                // elements whose own painting is a plain box (with shapes)
+    int shapeLayers = 0;          // of them, the layers that carry their box as a shape
 };
 
 // What a layered capture gives: the finished layer tree, whether layers
@@ -69,7 +73,8 @@ private:
     void registerOneAtATime(const LayerList& layers);
     void registerBatches(const LayerList& layers);
     void captureBatch(const std::vector<Member>& members, int count);
-    void addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text);
+    void addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text,
+                   const std::optional<BoxFacts>& box);
     void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index, int count);
     Rect rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const;
@@ -87,6 +92,8 @@ private:
     float scale_ = 1.0f;
     Completion completion_;
     CaptureStats stats_;
+    std::atomic<int> boxes_{0};
+    std::atomic<int> shapeLayers_{0};
 };
 
 using CaptureJobPtr = std::shared_ptr<CaptureJob>;

@@ -8,7 +8,7 @@
 // How a page is captured, with the one set of defaults every front end
 // starts from: the viewport in CSS pixels (its height, or the page's whole
 // height), the pixels per CSS pixel (the page is laid out as a device with
-// that pixel ratio), editable text, the deepest group nesting kept, the most
+// that pixel ratio), editable text, editable boxes, the deepest group nesting kept, the most
 // layer pixels stored, whether each element gets a screenshot of its own,
 // how long a load may take, and whether a whole-height capture first
 // scrolls through the page as a reader would, within which limits.
@@ -19,6 +19,9 @@ struct CaptureOptions {
     bool fullHeight = false;
     double scale = 1;
     bool textLayers = false;
+    // Elements whose own painting is a plain box, and whose box drawn as a
+    // shape shows their pixels, also carry the box as an editable shape.
+    bool shapes = false;
     int maxLayerDepth = 10;
     int64_t sizeLimit = defaultSizeLimit;
     // Render every element with a screenshot of its own instead of many

@@ -3,6 +3,7 @@
 #include "model/Bitmap.h"
 #include "model/Geometry.h"
 #include "model/LayerInfo.h"
+#include "model/LayerShape.h"
 #include "model/LayerText.h"
 
 #include <QString>
@@ -72,6 +73,11 @@ public:
     const std::optional<LayerText>& editableText() const { return text_; }
     void setEditableText(std::optional<LayerText> text) { text_ = std::move(text); }
 
+    // A shape an image editor can change, kept beside the pixels (which show
+    // the same box); a writer turns it into its format's vector records.
+    const std::optional<LayerShape>& editableShape() const { return shape_; }
+    void setEditableShape(std::optional<LayerShape> shape) { shape_ = std::move(shape); }
+
     float opacity() const { return opacity_; }
     void setOpacity(float opacity) { opacity_ = opacity; }
 
@@ -88,5 +94,6 @@ private:
     Point position_;
     std::vector<LayerInfoEntry> info_;
     std::optional<LayerText> text_;
+    std::optional<LayerShape> shape_;
     float opacity_ = 1.0f;
 };

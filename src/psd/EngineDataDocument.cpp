@@ -34,9 +34,39 @@ void colorDict(DictWriter& w, const char* name, const QString& values)
     w.closeTag();
 }
 
-void paragraphProperties(DictWriter& w, bool autoHyphenate)
+// The engine's paragraph justification: 0 left, 1 right, 2 centre, 3 every
+// line justified but the last, which stays left.
+int justification(TextAlignment alignment)
 {
-    lines(w, {"/Justification 0", "/FirstLineIndent 0.0", "/StartIndent 0.0", "/EndIndent 0.0",
+    switch (alignment) {
+    case TextAlignment::Left: return 0;
+    case TextAlignment::Right: return 1;
+    case TextAlignment::Center: return 2;
+    case TextAlignment::Justify: return 3;
+    }
+    return 0;
+}
+
+// The engine's capitals: 0 as typed, 1 small capitals, 2 all capitals.
+int fontCaps(TextCaps caps)
+{
+    switch (caps) {
+    case TextCaps::Normal: return 0;
+    case TextCaps::SmallCaps: return 1;
+    case TextCaps::AllCaps: return 2;
+    }
+    return 0;
+}
+
+QString flag(const char* name, bool value)
+{
+    return QString::fromUtf8(name) + (value ? QStringLiteral(" true") : QStringLiteral(" false"));
+}
+
+void paragraphProperties(DictWriter& w, bool autoHyphenate, TextAlignment alignment)
+{
+    w.attr(QStringLiteral("/Justification %1").arg(justification(alignment)));
+    lines(w, {"/FirstLineIndent 0.0", "/StartIndent 0.0", "/EndIndent 0.0",
               "/SpaceBefore 0.0", "/SpaceAfter 0.0"});
     w.attr(autoHyphenate ? QStringLiteral("/AutoHyphenate true") : QStringLiteral("/AutoHyphenate false"));
     lines(w, {"/HyphenatedWordSize 6", "/PreHyphen 2", "/PostHyphen 2", "/ConsecutiveHyphens 8",
@@ -52,10 +82,15 @@ void runCharacterStyle(DictWriter& w, const TypeToolInfo& info)
     w.attr(QStringLiteral("/FontSize ") + fixed(info.fontSize()));
     lines(w, {"/FauxBold false", "/FauxItalic false", "/AutoLeading false"});
     w.attr(QStringLiteral("/Leading ") + fixed(info.lineHeight()));
-    lines(w, {"/HorizontalScale 1.0", "/VerticalScale 1.0", "/Tracking 0", "/AutoKerning false",
-              "/AutoKern 0", "/KernType 0", "/Kerning 0", "/BaselineShift 0.0", "/AutoKern 0",
-              "/FontCaps 0", "/FontBaseline 0", "/Underline false", "/Strikethrough false",
-              "/Ligatures true", "/DLigatures false", "/BaselineDirection 1", "/Tsume 0.0",
+    lines(w, {"/HorizontalScale 1.0", "/VerticalScale 1.0"});
+    w.attr(QStringLiteral("/Tracking %1").arg(info.tracking()));
+    lines(w, {"/AutoKerning false", "/AutoKern 0", "/KernType 0", "/Kerning 0", "/BaselineShift 0.0",
+              "/AutoKern 0"});
+    w.attr(QStringLiteral("/FontCaps %1").arg(fontCaps(info.caps())));
+    w.attr(QStringLiteral("/FontBaseline 0"));
+    w.attr(flag("/Underline", info.underline()));
+    w.attr(flag("/Strikethrough", info.strikethrough()));
+    lines(w, {"/Ligatures true", "/DLigatures false", "/BaselineDirection 1", "/Tsume 0.0",
               "/StyleRunAlignment 2", "/Language 4", "/NoBreak false"});
     colorDict(w, "/FillColor",
               QStringLiteral("%1 %2 %3 %4").arg(fixed(c.alpha), fixed(c.red), fixed(c.green), fixed(c.blue)));
@@ -96,7 +131,7 @@ void resourceSet(DictWriter& w, const TypeToolInfo& info)
     w.attrUTF16(QStringLiteral("/Name"), QStringLiteral("RGB - Normal"));
     w.attr(QStringLiteral("/DefaultStyleSheet 0"));
     w.openTag(QStringLiteral("/Properties"));
-    paragraphProperties(w, true);
+    paragraphProperties(w, true, TextAlignment::Left);
     w.closeTag();
     w.closeTag();
     closeArray(w);
@@ -131,7 +166,7 @@ void adjustments(DictWriter& w)
     w.closeTag();
 }
 
-void paragraphRun(DictWriter& w, int runLength)
+void paragraphRun(DictWriter& w, const TypeToolInfo& info, int runLength)
 {
     w.openTag(QStringLiteral("/ParagraphRun"));
     w.openTag(QStringLiteral("/DefaultRunData"));
@@ -146,7 +181,7 @@ void paragraphRun(DictWriter& w, int runLength)
     w.openTag(QStringLiteral("/ParagraphSheet"));
     w.attr(QStringLiteral("/DefaultStyleSheet 0"));
     w.openTag(QStringLiteral("/Properties"));
-    paragraphProperties(w, false);
+    paragraphProperties(w, false, info.alignment());
     w.closeTag();
     w.closeTag();
     adjustments(w);
@@ -237,7 +272,7 @@ void EngineDataDocument::write(DictWriter& w, const TypeToolInfo& info)
     w.openTag(QStringLiteral("/Editor"));
     w.attrUTF16(QStringLiteral("/Text"), text);
     w.closeTag();
-    paragraphRun(w, runLength);
+    paragraphRun(w, info, runLength);
     styleRun(w, info, runLength);
     gridInfo(w);
     lines(w, {"/AntiAlias 3", "/UseFractionalGlyphWidths false"});

@@ -12,11 +12,20 @@ inline constexpr QByteArrayView sectionDivider{"lsct"};
 inline constexpr QByteArrayView unicodeName{"luni"};
 inline constexpr QByteArrayView typeTool{"TySh"};
 inline constexpr QByteArrayView solidColor{"SoCo"};
+inline constexpr QByteArrayView vectorMask{"vmsk"};
+inline constexpr QByteArrayView vectorStrokeContent{"vscg"};
+inline constexpr QByteArrayView vectorStroke{"vstk"};
 
 inline constexpr QByteArrayView typeText{"TEXT"};
 inline constexpr QByteArrayView typeEnum{"enum"};
 inline constexpr QByteArrayView typeLong{"long"};
 inline constexpr QByteArrayView typeDouble{"doub"};
 inline constexpr QByteArrayView typeObject{"Objc"};
+inline constexpr QByteArrayView typeBoolean{"bool"};
+inline constexpr QByteArrayView typeUnitFloat{"UntF"};
+inline constexpr QByteArrayView typeList{"VlLs"};
+inline constexpr QByteArrayView unitPixels{"#Pxl"};
+inline constexpr QByteArrayView unitPoints{"#Pnt"};
+inline constexpr QByteArrayView unitPercent{"#Prc"};
 inline constexpr QByteArrayView typeRawData{"tdta"};
 } // namespace FourCC

@@ -40,13 +40,10 @@ QByteArray PsdAdditionalLayerInformation::endGroup()
     return block(FourCC::sectionDivider, data);
 }
 
-QByteArray PsdAdditionalLayerInformation::solidColor()
+void PsdAdditionalLayerInformation::appendColorContent(ByteWriter& w, const QString& classID, const TextColor& color)
 {
-    QByteArray data;
-    ByteWriter w(data);
-    w.appendUInt32Big(16);                       // descriptor version
     w.appendUnicode16StringWithLength(QString()); // class name
-    w.appendIDString(QStringLiteral("null"));    // class ID
+    w.appendIDString(classID);                   // class ID
     w.appendUInt32Big(1);                        // item count
     w.appendIDString(QStringLiteral("Clr "));
     w.appendCString(FourCC::typeObject);
@@ -55,13 +52,21 @@ QByteArray PsdAdditionalLayerInformation::solidColor()
     w.appendUInt32Big(3);
     w.appendIDString(QStringLiteral("Rd  "));
     w.appendCString(FourCC::typeDouble);
-    w.appendDouble(255.0);
+    w.appendDouble(255.0 * color.red);
     w.appendIDString(QStringLiteral("Grn "));
     w.appendCString(FourCC::typeDouble);
-    w.appendDouble(204.0);
+    w.appendDouble(255.0 * color.green);
     w.appendIDString(QStringLiteral("Bl  "));
     w.appendCString(FourCC::typeDouble);
-    w.appendDouble(255.0);
+    w.appendDouble(255.0 * color.blue);
+}
+
+QByteArray PsdAdditionalLayerInformation::solidColor(const TextColor& color)
+{
+    QByteArray data;
+    ByteWriter w(data);
+    w.appendUInt32Big(16); // descriptor version
+    appendColorContent(w, QStringLiteral("null"), color);
     return block(FourCC::solidColor, data);
 }
 

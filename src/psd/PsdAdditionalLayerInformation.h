@@ -1,8 +1,12 @@
 #pragma once
 
+#include "model/LayerText.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+
+class ByteWriter;
 
 // Additional layer information blocks: "8BIM", a four-character key, a u32
 // length and the data.
@@ -12,8 +16,13 @@ public:
     static QByteArray startGroup();
     // Closed folder with pass-through blending: the group itself.
     static QByteArray endGroup();
-    // A solid colour fill setting (RGB 255, 204, 255).
-    static QByteArray solidColor();
+    // A solid colour fill setting ("SoCo") of the colour's red, green and
+    // blue (alpha is not part of it).
+    static QByteArray solidColor(const TextColor& color);
+    // The colour as a descriptor of class classID with one item, "Clr ", an
+    // RGB colour object with components from 0 to 255: the content of fill
+    // settings and strokes.
+    static void appendColorContent(ByteWriter& w, const QString& classID, const TextColor& color);
     // The layer's name in UTF-16 ("luni"), which readers prefer to the
     // Mac OS Roman name field.
     static QByteArray unicodeName(const QString& name);

@@ -8,6 +8,7 @@
 #include "psd/PsdAdditionalLayerInformation.h"
 #include "psd/PsdPlanes.h"
 #include "psd/TypeToolInfo.h"
+#include "psd/VectorShapeInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +100,7 @@ QByteArray planesOf(const Bitmap& image, bool swizzleChannels)
 // Appends the records of the group's descendants; leaves take their channel
 // lengths from lengths[next], next counting on.
 int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
-                      const std::vector<PsdFileFormat::ChannelLengths>* lengths, std::size_t& next)
+                      const std::vector<PsdFileFormat::ChannelLengths>* lengths, std::size_t& next, Size document)
 {
     int64_t count = 0;
     for (const LayerPtr& child : *group.children()) {
@@ -108,7 +109,7 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
         if (child->isGroup()) {
             const auto& sub = static_cast<const TSLayerGroup&>(*child);
             PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup());
-            const int64_t inner = appendRecords(sub, out, imageSize, lengths, next);
+            const int64_t inner = appendRecords(sub, out, imageSize, lengths, next, document);
             PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup());
             imageSize += 2 * groupChannelDataSize;
             count += inner + 2;
@@ -119,7 +120,7 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
                 TS_REQUIRE(next < lengths->size());
                 channels = (*lengths)[next++];
             }
-            PsdFileFormat::writeLayerInfo(*child, out, {}, &channels);
+            PsdFileFormat::writeLayerInfo(*child, out, {}, &channels, document);
             for (int64_t length : channels) imageSize += length;
             ++count;
         }
@@ -155,7 +156,8 @@ Status PsdFileFormat::write(const TSImage& root, QByteArray& out, PsdWriteOption
 
     QByteArray records;
     int64_t imageSize = 0;
-    const int64_t count = writeLayerGroupInfo(root, records, imageSize, options.compress ? &packedLengths : nullptr);
+    const int64_t count = writeLayerGroupInfo(root, records, imageSize, options.compress ? &packedLengths : nullptr,
+                                              {double(root.width()), double(root.height())});
     // Packed channels can make the layer information odd; a zero byte after
     // the channel data makes it even again.
     const int64_t padding = (imageSize + records.size()) % 2;
@@ -182,14 +184,14 @@ Status PsdFileFormat::write(const TSImage& root, QByteArray& out, PsdWriteOption
 }
 
 int64_t PsdFileFormat::writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
-                                           const std::vector<ChannelLengths>* lengths)
+                                           const std::vector<ChannelLengths>* lengths, Size document)
 {
     std::size_t next = 0;
-    return appendRecords(group, out, imageSize, lengths, next);
+    return appendRecords(group, out, imageSize, lengths, next, document);
 }
 
 void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock,
-                                   const ChannelLengths* lengths)
+                                   const ChannelLengths* lengths, Size document)
 {
     const QString layerName = layer.name().left(maxNameLength);
     const QByteArray name = nameField(layerName);
@@ -197,6 +199,8 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
     for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) blocks.append(layerInfoBytes(entry));
     if (layer.isGroup()) blocks.append(sectionBlock);
     else if (layer.editableText()) blocks.append(TypeToolInfo(*layer.editableText()).data());
+    else if (layer.editableShape() && !Rect{0, 0, document.width, document.height}.isEmpty())
+        blocks.append(VectorShapeInfo(*layer.editableShape(), document).data());
 
     const BitmapPtr bitmap = layer.isGroup() ? nullptr : layer.image();
     const Rect rect = bitmap ? layer.contentRect() : Rect{};

@@ -27,7 +27,8 @@ struct PsdWriteOptions {
 // The tree is only read: layers without pixels (and groups holding none) are
 // left out, names are cut to maxNameLength code units in the file, each
 // group gets its section divider and folder blocks, a layer with editable
-// text its text record, and an empty document one blank leaf.
+// text its text record, a layer with an editable shape its fill, vector mask
+// and stroke, and an empty document one blank leaf.
 class PsdFileFormat {
 public:
     static constexpr int64_t maxLayerCount = 32767;
@@ -49,14 +50,16 @@ public:
     // adds the size of their channel data to imageSize. The leaves' channel
     // lengths are taken from `lengths` in record order, as writeImageData
     // returns them; without, they are those of raw channels. Returns the
-    // number of records written.
+    // number of records written. Shapes are laid out in a document of size
+    // `document` (none are written without one).
     static int64_t writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
-                                       const std::vector<ChannelLengths>* lengths = nullptr);
+                                       const std::vector<ChannelLengths>* lengths = nullptr, Size document = {});
     // Appends one layer record; a group's record carries `sectionBlock`
     // (its divider or its folder block). A leaf's channels have `lengths`,
-    // raw ones without.
+    // raw ones without. A leaf with an editable shape gets its vector records
+    // when the document's size is given.
     static void writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock = {},
-                               const ChannelLengths* lengths = nullptr);
+                               const ChannelLengths* lengths = nullptr, Size document = {});
     // Whether the layer is written: a leaf with pixels, or a group with one below.
     static bool isWritten(const TSLayer& layer);
     // Appends the channel data of the group's descendants, in record order,

@@ -13,6 +13,7 @@ namespace {
 struct FidelityCase {
     const char* fixture;
     bool fullHeight;
+    bool shapes = false; // plain boxes become shape layers, which psd-tools draws from their vectors
 };
 
 class CaptureFidelity : public testing::TestWithParam<std::tuple<FidelityCase, float>> {};
@@ -23,6 +24,7 @@ TEST_P(CaptureFidelity, CompositeMatchesTheBrowsersRendering)
     CaptureSettings settings;
     settings.scale = scale;
     settings.fullHeight = c.fullHeight;
+    settings.shapes = c.shapes;
     const QString name = QString::fromLatin1(c.fixture);
     const CaptureResult capture = captureFixture(name, settings);
     ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
@@ -46,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureFidelity,
                          FidelityCase{"images.html", false}, FidelityCase{"fixed.html", true},
                          FidelityCase{"motion.html", false}, FidelityCase{"document-background.html", false},
                          FidelityCase{"handlers.html", false}, FidelityCase{"svg-text.html", false},
-                         FidelityCase{"batching.html", true}, FidelityCase{"wrapping.html", false}, FidelityCase{"csp.html", false}),
+                         FidelityCase{"batching.html", true}, FidelityCase{"wrapping.html", false}, FidelityCase{"csp.html", false},
+                         FidelityCase{"shapes.html", true, true}),
         testing::Values(1.0f, 2.0f)),
     [](const auto& info) {
         QString name = QFileInfo(QString::fromLatin1(std::get<0>(info.param).fixture)).completeBaseName();

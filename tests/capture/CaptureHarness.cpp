@@ -31,6 +31,7 @@ QString baseName(const QString& fixture, const CaptureSettings& settings)
     if (settings.scale != 1) name += QStringLiteral("@%1x").arg(settings.scale);
     if (settings.fullHeight) name += QStringLiteral("-full");
     if (settings.oneAtATime) name += QStringLiteral("-alone");
+    if (settings.shapes) name += QStringLiteral("-shapes");
     return name;
 }
 
@@ -41,6 +42,7 @@ CaptureOptions optionsFor(const CaptureSettings& settings)
     options.fullHeight = settings.fullHeight;
     options.scale = settings.scale;
     options.textLayers = settings.textLayers;
+    options.shapes = settings.shapes;
     options.maxLayerDepth = settings.maxDepth;
     options.oneAtATime = settings.oneAtATime;
     options.scrollThrough = settings.scrollThrough;
@@ -98,6 +100,7 @@ CaptureResult captureFixture(const QString& name, const CaptureSettings& setting
     }
     result.page = outcome->page;
     result.sizeLimitReached = outcome->sizeLimitReached;
+    result.stats = outcome->stats;
     if (result.page->children()->empty()) return result;
     result.psdPath = outputPath(baseName(name, settings) + QStringLiteral(".psd"));
     const Status written = PsdExport::write(*result.page, result.psdPath);

@@ -25,6 +25,7 @@ struct CaptureSettings {
     bool fullHeight = false;
     float scale = 1;
     bool textLayers = false;
+    bool shapes = false;
     int maxDepth = 10;
     bool oneAtATime = false;
     bool scrollThrough = true;
@@ -42,6 +43,7 @@ struct CaptureResult {
     bool sizeLimitReached = false;
     QStringList warnings;   // what the capture said about the page
     Size captureSize;       // the area captured, in CSS pixels
+    CaptureStats stats;     // what the capture counted
 };
 
 QString fixturePath(const QString& name);

@@ -120,6 +120,20 @@ TEST(CaptureTree, AncestorsBorderImageStaysOutOfTheirDescendants)
     }
 }
 
+// The text layers a reader found, by their text: what the reader printed
+// under key.
+std::map<QString, QJsonObject> textLayersRead(const QJsonObject& read, const char* key)
+{
+    QJsonArray pending = read.value("layers").toArray();
+    std::map<QString, QJsonObject> texts;
+    while (!pending.isEmpty()) {
+        const QJsonObject layer = pending.takeAt(0).toObject();
+        for (const auto& child : layer.value("children").toArray()) pending.append(child);
+        if (layer.contains(key)) texts[layer.value(key).toObject().value("text").toString()] = layer.value(key).toObject();
+    }
+    return texts;
+}
+
 TEST(CaptureTree, TextLayersCarryTheirTextFontAndSize)
 {
     CaptureSettings settings;
@@ -127,13 +141,7 @@ TEST(CaptureTree, TextLayersCarryTheirTextFontAndSize)
     const CaptureResult capture = captureFixture(QStringLiteral("text.html"), settings);
     ASSERT_FALSE(capture.error);
     const QJsonObject read = runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath});
-    QJsonArray pending = read.value("layers").toArray();
-    std::map<QString, QJsonObject> texts;
-    while (!pending.isEmpty()) {
-        const QJsonObject layer = pending.takeAt(0).toObject();
-        for (const auto& child : layer.value("children").toArray()) pending.append(child);
-        if (layer.contains("text")) texts[layer.value("text").toObject().value("text").toString()] = layer.value("text").toObject();
-    }
+    const std::map<QString, QJsonObject> texts = textLayersRead(read, "text");
     const struct {
         const char* text;
         const char* font;
@@ -150,6 +158,146 @@ TEST(CaptureTree, TextLayersCarryTheirTextFontAndSize)
         EXPECT_DOUBLE_EQ(it->second.value("fontSize").toDouble(), e.size) << e.text;
     }
     EXPECT_TRUE(texts.count(QString::fromUtf8("Accents: café, Grüße; CJK: 小さな文字")));
+}
+
+// Alignment, letter spacing, lines and capitals of the page, as both readers
+// find them in the text layers. Centred and right-aligned one-line text is
+// anchored at its centre and right end (the body's content box spans x 30 to
+// 630).
+TEST(CaptureTree, TextLayersReflowLikeThePage)
+{
+    CaptureSettings settings;
+    settings.textLayers = true;
+    const CaptureResult capture = captureFixture(QStringLiteral("text-style.html"), settings);
+    ASSERT_FALSE(capture.error);
+    const auto agPsd = textLayersRead(
+        runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}), "text");
+    const auto psdTools = textLayersRead(
+        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}),
+        "textLayer");
+    const struct {
+        const char* text;
+        const char* justification;
+        int justificationValue;
+        int tracking;
+        bool underline;
+        bool strikethrough;
+        int fontCaps;
+        double anchorX; // of point text; negative: not checked
+    } expected[] = {
+        {"HOME", "left", 0, 100, false, false, 2, 30},
+        {"SHOP", "left", 0, 100, false, false, 2, -1},
+        {"Centred heading", "center", 2, 0, false, false, 0, 330},
+        {"Only 42 euros", "right", 1, 0, false, false, 0, 630},
+        {"This paragraph is justified: its lines stretch from the left edge of its narrow box to the right edge, all but the last.",
+         "justify-left", 3, 0, false, false, 0, -1},
+        {"Read the whole story", "left", 0, 0, true, false, 0, 30},
+        {"Sold out", "left", 0, 0, false, true, 0, 30},
+        {"Small capitals", "left", 0, 0, false, false, 1, 30},
+    };
+    for (const auto& e : expected) {
+        const QString text = QString::fromUtf8(e.text);
+        const auto ag = agPsd.find(text);
+        const auto pt = psdTools.find(text);
+        ASSERT_NE(ag, agPsd.end()) << e.text;
+        ASSERT_NE(pt, psdTools.end()) << e.text;
+        EXPECT_EQ(ag->second.value("justification").toString(), e.justification) << e.text;
+        EXPECT_EQ(ag->second.value("tracking").toInt(), e.tracking) << e.text;
+        EXPECT_EQ(ag->second.value("underline").toBool(), e.underline) << e.text;
+        EXPECT_EQ(ag->second.value("strikethrough").toBool(), e.strikethrough) << e.text;
+        EXPECT_EQ(ag->second.value("fontCaps").toInt(), e.fontCaps) << e.text;
+        EXPECT_EQ(pt->second.value("justification").toInt(), e.justificationValue) << e.text;
+        EXPECT_EQ(pt->second.value("tracking").toInt(), e.tracking) << e.text;
+        EXPECT_EQ(pt->second.value("underline").toBool(), e.underline) << e.text;
+        EXPECT_EQ(pt->second.value("strikethrough").toBool(), e.strikethrough) << e.text;
+        EXPECT_EQ(pt->second.value("fontCaps").toInt(), e.fontCaps) << e.text;
+        if (e.anchorX >= 0) {
+            EXPECT_NEAR(pt->second.value("transform").toArray().at(4).toDouble(), e.anchorX, 1.0) << e.text;
+        }
+    }
+}
+
+// Leaf layers a reader found, by name (names are unique in the fixture).
+std::map<QString, QJsonObject> leavesRead(const QJsonObject& read)
+{
+    QJsonArray pending = read.value("layers").toArray();
+    std::map<QString, QJsonObject> leaves;
+    while (!pending.isEmpty()) {
+        const QJsonObject layer = pending.takeAt(0).toObject();
+        for (const auto& child : layer.value("children").toArray()) pending.append(child);
+        if (!layer.contains("children")) leaves[layer.value("name").toString()] = layer;
+    }
+    return leaves;
+}
+
+// Plain boxes become shape layers with their colour, outline and border;
+// boxes with more to them, and those whose drawing would not show their
+// pixels, stay pixel layers. How psd-tools draws the shapes is judged by
+// CaptureFidelity.
+TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
+{
+    CaptureSettings settings;
+    settings.shapes = true;
+    settings.fullHeight = true;
+    const CaptureResult capture = captureFixture(QStringLiteral("shapes.html"), settings);
+    ASSERT_FALSE(capture.error);
+    EXPECT_EQ(capture.stats.boxes, 8); // the glass box's background is translucent
+    EXPECT_EQ(capture.stats.shapeLayers, 7);
+    const auto agPsd = leavesRead(
+        runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
+    const auto psdTools = leavesRead(
+        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}));
+    const struct {
+        const char* name;
+        bool shape;
+        std::array<int, 3> fill;
+        int knots;
+        double strokeWidth; // 0: no stroke
+        std::array<int, 3> stroke;
+    } expected[] = {
+        {"div.square", true, {63, 81, 181}, 4, 0, {}},
+        {"div.card", true, {255, 255, 255}, 8, 1, {197, 202, 233}},
+        {"div.pill", true, {233, 30, 99}, 8, 0, {}},
+        {"div.ellipse", true, {0, 150, 136}, 8, 0, {}},
+        {"div.corners", true, {255, 152, 0}, 7, 0, {}},
+        {"div.thick", true, {255, 253, 231}, 8, 5, {93, 64, 55}},
+        {"div.half", true, {139, 195, 74}, 8, 0, {}},
+        {"div.shadow", false, {}, 0, 0, {}},
+        {"div.gradient", false, {}, 0, 0, {}},
+        {"div.dashed", false, {}, 0, 0, {}},
+        {"div.mixed", false, {}, 0, 0, {}},
+        {"div.glass", false, {}, 0, 0, {}},
+    };
+    for (const auto& e : expected) {
+        const auto ag = agPsd.find(e.name);
+        const auto pt = psdTools.find(e.name);
+        ASSERT_NE(ag, agPsd.end()) << e.name;
+        ASSERT_NE(pt, psdTools.end()) << e.name;
+        EXPECT_EQ(pt->second.value("kind").toString(), e.shape ? "solidcolorfill" : "pixel") << e.name;
+        EXPECT_EQ(ag->second.contains("shape"), e.shape) << e.name;
+        if (!e.shape) continue;
+        const QJsonObject shape = ag->second.value("shape").toObject();
+        const QJsonObject fill = shape.value("fill").toObject();
+        EXPECT_EQ((std::array<int, 3>{fill.value("r").toInt(), fill.value("g").toInt(), fill.value("b").toInt()}), e.fill) << e.name;
+        const QJsonArray paths = shape.value("knots").toArray();
+        ASSERT_EQ(paths.size(), 1) << e.name;
+        EXPECT_EQ(paths.at(0).toArray().size(), e.knots) << e.name;
+        EXPECT_EQ(pt->second.value("shape").toObject().value("knots").toArray().size(), e.knots) << e.name;
+        // The layer's pixels cover the outline: readers that fill the layer's
+        // rectangle and mask it with the outline draw the whole box.
+        const QJsonArray first = paths.at(0).toArray().at(0).toArray();
+        EXPECT_GE(first.at(3).toDouble(), ag->second.value("top").toDouble() - 1e-3) << e.name;
+        const QJsonObject stroke = shape.value("stroke").toObject();
+        EXPECT_EQ(!stroke.isEmpty(), e.strokeWidth > 0) << e.name;
+        if (e.strokeWidth > 0) {
+            EXPECT_DOUBLE_EQ(stroke.value("width").toObject().value("value").toDouble(), e.strokeWidth) << e.name;
+            EXPECT_EQ(stroke.value("width").toObject().value("units").toString(), "Pixels") << e.name;
+            EXPECT_EQ(stroke.value("alignment").toString(), "inside") << e.name;
+            const QJsonObject c = stroke.value("color").toObject();
+            EXPECT_EQ((std::array<int, 3>{c.value("r").toInt(), c.value("g").toInt(), c.value("b").toInt()}), e.stroke) << e.name;
+            EXPECT_DOUBLE_EQ(pt->second.value("shape").toObject().value("stroke").toObject().value("width").toDouble(), e.strokeWidth) << e.name;
+        }
+    }
 }
 
 } // namespace

@@ -92,6 +92,66 @@ TEST(TextLayerExtraction, UnknownFontKeepsTheEngineName)
     EXPECT_EQ(layerTextFor(f, 1)->fontName(), "Liberation Sans");
 }
 
+// What the page's style says of alignment, spacing, lines and capitals, as
+// the layer's text carries it.
+TEST(TextLayerExtraction, StyleOfThePage)
+{
+    const struct {
+        const char* name;
+        int lines;
+        const char* textAlign;
+        const char* direction;
+        const char* letterSpacing;
+        const char* decorationLine;
+        const char* textTransform;
+        const char* fontVariantCaps;
+        TextAlignment alignment;
+        int tracking;
+        bool underline;
+        bool strikethrough;
+        TextCaps caps;
+        double anchorX; // of point text; box text keeps the box's left
+    } cases[] = {
+        {"plain", 1, "start", "ltr", "normal", "none", "none", "normal", TextAlignment::Left, 0, false, false, TextCaps::Normal, 10.25},
+        {"centred", 1, "center", "ltr", "normal", "none", "none", "normal", TextAlignment::Center, 0, false, false, TextCaps::Normal, 55.25},
+        {"webkitCentre", 1, "-webkit-center", "ltr", "normal", "none", "none", "normal", TextAlignment::Center, 0, false, false, TextCaps::Normal, 55.25},
+        {"right", 1, "right", "ltr", "normal", "none", "none", "normal", TextAlignment::Right, 0, false, false, TextCaps::Normal, 100.25},
+        {"endLtr", 1, "end", "ltr", "normal", "none", "none", "normal", TextAlignment::Right, 0, false, false, TextCaps::Normal, 100.25},
+        {"startRtl", 1, "start", "rtl", "normal", "none", "none", "normal", TextAlignment::Right, 0, false, false, TextCaps::Normal, 100.25},
+        {"justifiedLineIsLastLine", 1, "justify", "ltr", "normal", "none", "none", "normal", TextAlignment::Left, 0, false, false, TextCaps::Normal, 10.25},
+        {"justifiedBox", 3, "justify", "ltr", "normal", "none", "none", "normal", TextAlignment::Justify, 0, false, false, TextCaps::Normal, 10.25},
+        {"centredBox", 3, "center", "ltr", "normal", "none", "none", "normal", TextAlignment::Center, 0, false, false, TextCaps::Normal, 10.25},
+        {"letterSpacing", 1, "left", "ltr", "2px", "none", "none", "normal", TextAlignment::Left, 125, false, false, TextCaps::Normal, 10.25},
+        {"negativeSpacing", 1, "left", "ltr", "-0.4px", "none", "none", "normal", TextAlignment::Left, -25, false, false, TextCaps::Normal, 10.25},
+        {"underline", 1, "left", "ltr", "normal", "underline", "none", "normal", TextAlignment::Left, 0, true, false, TextCaps::Normal, 10.25},
+        {"bothLines", 1, "left", "ltr", "normal", "underline line-through", "none", "normal", TextAlignment::Left, 0, true, true, TextCaps::Normal, 10.25},
+        {"overlineOnly", 1, "left", "ltr", "normal", "overline", "none", "normal", TextAlignment::Left, 0, false, false, TextCaps::Normal, 10.25},
+        {"uppercase", 1, "left", "ltr", "normal", "none", "uppercase", "normal", TextAlignment::Left, 0, false, false, TextCaps::AllCaps, 10.25},
+        {"smallCaps", 1, "left", "ltr", "normal", "none", "none", "small-caps", TextAlignment::Left, 0, false, false, TextCaps::SmallCaps, 10.25},
+        {"uppercaseWins", 1, "left", "ltr", "normal", "none", "uppercase", "small-caps", TextAlignment::Left, 0, false, false, TextCaps::AllCaps, 10.25},
+        {"capitalize", 1, "left", "ltr", "normal", "none", "capitalize", "normal", TextAlignment::Left, 0, false, false, TextCaps::Normal, 10.25},
+    };
+    for (const auto& c : cases) {
+        for (float scale : {1.0f, 2.0f}) {
+            TextFacts f = facts(c.lines);
+            f.textAlign = c.textAlign;
+            f.direction = c.direction;
+            f.letterSpacing = c.letterSpacing;
+            f.decorationLine = c.decorationLine;
+            f.textTransform = c.textTransform;
+            f.fontVariantCaps = c.fontVariantCaps;
+            const auto info = layerTextFor(f, scale);
+            ASSERT_TRUE(info) << c.name;
+            EXPECT_EQ(info->alignment(), c.alignment) << c.name;
+            EXPECT_EQ(info->tracking(), c.tracking) << c.name; // a share of the size: the same at any scale
+            EXPECT_EQ(info->underline(), c.underline) << c.name;
+            EXPECT_EQ(info->strikethrough(), c.strikethrough) << c.name;
+            EXPECT_EQ(info->caps(), c.caps) << c.name;
+            EXPECT_DOUBLE_EQ(info->position().x, c.anchorX * scale) << c.name;
+        }
+    }
+}
+
 TEST(CssColor, Forms)
 {
     const struct {

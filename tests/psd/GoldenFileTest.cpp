@@ -5,6 +5,7 @@
 // committing it.
 #include "ByteComparison.h"
 #include "psd/TypeToolInfo.h"
+#include "psd/VectorShapeInfo.h"
 
 #include <QFile>
 
@@ -30,6 +31,19 @@ TypeToolInfo abcRecord(Rect bounds)
     return info;
 }
 
+// A 40 by 30 box at (10, 20) with every kind of corner: square, round,
+// elliptical and one that is rounded on one axis only (square).
+LayerShape cornersShape(double borderWidth)
+{
+    LayerShape shape;
+    shape.box = {10, 20, 40, 30};
+    shape.radii = {CornerRadius{0, 0}, {6, 6}, {10, 5}, {0, 4}};
+    shape.fill = {1, 0.8, 0.2, 1};
+    shape.borderWidth = borderWidth;
+    shape.borderColor = {0.1, 0.2, 0.3, 1};
+    return shape;
+}
+
 class GoldenFiles : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenFiles, MatchByteForByte)
@@ -50,6 +64,8 @@ const GoldenCase goldenCases[] = {
     {"engine-data-point", [] { return abcRecord({}).textRawData(); }},
     {"engine-data-box", [] { return abcRecord({0, 0, 100, 40}).textRawData(); }},
     {"type-tool-block", [] { return abcRecord({10, 20, 0, 0}).data(); }},
+    {"shape-blocks", [] { return VectorShapeInfo(cornersShape(0), {200, 100}).data(); }},
+    {"shape-blocks-border", [] { return VectorShapeInfo(cornersShape(2.5), {200, 100}).data(); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenFiles, ::testing::ValuesIn(goldenCases),

@@ -72,6 +72,49 @@ TEST(EngineData, ValuesOfTheRecord)
     EXPECT_EQ(doc.count(fontName), 2); // ResourceDict and DocumentResources
 }
 
+// Alignment goes into the paragraph run, tracking, lines and capitals into
+// the style run; the style sheets of the resources stay the plain ones.
+TEST(EngineData, ParagraphAndCharacterStyleOfTheRun)
+{
+    const struct {
+        const char* name;
+        TextAlignment alignment;
+        int tracking;
+        bool underline;
+        bool strikethrough;
+        TextCaps caps;
+        QStringList runLines;
+    } cases[] = {
+        {"plain", TextAlignment::Left, 0, false, false, TextCaps::Normal,
+         {"/Justification 0", "/Tracking 0", "/Underline false", "/Strikethrough false", "/FontCaps 0"}},
+        {"rightTracked", TextAlignment::Right, 125, false, false, TextCaps::Normal,
+         {"/Justification 1", "/Tracking 125"}},
+        {"centredUnderlined", TextAlignment::Center, 0, true, false, TextCaps::Normal,
+         {"/Justification 2", "/Underline true", "/Strikethrough false"}},
+        {"justifiedStruck", TextAlignment::Justify, -20, false, true, TextCaps::Normal,
+         {"/Justification 3", "/Tracking -20", "/Underline false", "/Strikethrough true"}},
+        {"smallCaps", TextAlignment::Left, 0, false, false, TextCaps::SmallCaps, {"/FontCaps 1"}},
+        {"allCaps", TextAlignment::Left, 0, true, true, TextCaps::AllCaps,
+         {"/FontCaps 2", "/Underline true", "/Strikethrough true"}},
+    };
+    const QByteArray plain = abcRecord().textRawData();
+    const QByteArray plainResources = plain.mid(plain.indexOf("/ResourceDict"));
+    for (const auto& c : cases) {
+        TypeToolInfo info = abcRecord();
+        info.setAlignment(c.alignment);
+        info.setTracking(c.tracking);
+        info.setUnderline(c.underline);
+        info.setStrikethrough(c.strikethrough);
+        info.setCaps(c.caps);
+        const QByteArray doc = info.textRawData();
+        const qsizetype resources = doc.indexOf("/ResourceDict");
+        const QStringList run = linesOf(doc.left(resources));
+        for (const QString& line : c.runLines) EXPECT_EQ(run.count(line), 1) << c.name << ": " << line.toStdString();
+        EXPECT_EQ(doc.mid(resources), plainResources) << c.name;
+        EXPECT_EQ(doc.count("<<"), doc.count(">>")) << c.name;
+    }
+}
+
 TEST(EngineData, ZeroWidthOrZeroHeightIsStillBoxText)
 {
     for (const Rect bounds : {Rect{0, 0, 0, 10}, Rect{0, 0, 10, 0}}) {

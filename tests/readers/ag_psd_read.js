@@ -29,6 +29,15 @@ function layerInfo(layer) {
   };
   if (layer.children) info.children = layer.children.map(layerInfo);
   if (pixels && layer.imageData) info.pixels = sha1(layer.imageData);
+  if (layer.vectorMask) {
+    const stroke = layer.vectorStroke;
+    info.shape = {
+      fill: layer.vectorFill ? layer.vectorFill.color : null,
+      knots: layer.vectorMask.paths.map(path => path.knots.map(knot => knot.points)),
+      stroke: stroke ? { width: stroke.lineWidth, alignment: stroke.lineAlignment,
+                         color: stroke.content ? stroke.content.color : null } : null,
+    };
+  }
   if (layer.text) {
     const style = layer.text.style || {};
     info.text = {
@@ -39,6 +48,11 @@ function layerInfo(layer) {
       transform: layer.text.transform || null,
       shapeType: layer.text.shapeType || null,
       boxBounds: layer.text.boxBounds || null,
+      justification: (layer.text.paragraphStyle || {}).justification || null,
+      tracking: style.tracking,
+      underline: style.underline,
+      strikethrough: style.strikethrough,
+      fontCaps: style.fontCaps,
     };
   }
   return info;

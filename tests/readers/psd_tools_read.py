@@ -23,6 +23,7 @@ def text_info(layer):
     engine = layer.engine_dict
     resources = layer.resource_dict
     style = engine["StyleRun"]["RunArray"][0]["StyleSheet"]["StyleSheetData"]
+    paragraph = engine["ParagraphRun"]["RunArray"][0]["ParagraphSheet"]["Properties"]
     fonts = resources["FontSet"]
     shape = engine["Rendered"]["Shapes"]["Children"][0]["Cookie"]["Photoshop"]
     info = {
@@ -35,9 +36,30 @@ def text_info(layer):
         "runLength": [int(v) for v in engine["StyleRun"]["RunLengthArray"]],
         "shapeType": int(shape["ShapeType"]),
         "transform": [float(v) for v in layer.transform],
+        "justification": int(paragraph["Justification"]),
+        "tracking": int(style["Tracking"]),
+        "underline": bool(style["Underline"]),
+        "strikethrough": bool(style["Strikethrough"]),
+        "fontCaps": int(style["FontCaps"]),
     }
     if "BoxBounds" in shape:
         info["boxBounds"] = [float(v) for v in shape["BoxBounds"]]
+    return info
+
+
+def shape_info(layer):
+    from psd_tools.constants import Tag
+    fill = layer.tagged_blocks.get_data(Tag.SOLID_COLOR_SHEET_SETTING)
+    color = fill.get(b"Clr ")
+    info = {
+        "fill": [float(color[key]) for key in (b"Rd  ", b"Grn ", b"Bl  ")],
+        "knots": [[[float(v) for v in knot.preceding], [float(v) for v in knot.anchor],
+                   [float(v) for v in knot.leaving]] for path in layer.vector_mask.paths for knot in path],
+    }
+    if layer.has_stroke():
+        stroke = layer.stroke
+        info["stroke"] = {"width": float(stroke.line_width), "alignment": str(stroke.line_alignment),
+                          "enabled": bool(stroke.enabled)}
     return info
 
 
@@ -61,6 +83,8 @@ def layer_info(layer, pixels):
             info["pixels"] = sha1(layer.topil())
     if layer.kind == "type":
         info["textLayer"] = text_info(layer)
+    if layer.has_vector_mask():
+        info["shape"] = shape_info(layer)
     return info
 
 

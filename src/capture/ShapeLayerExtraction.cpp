@@ -1,0 +1,123 @@
+#include "capture/ShapeLayerExtraction.h"
+
+#include "capture/CssColor.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+
+namespace {
+
+// Differences up to this many levels count as the same colour.
+constexpr int kSameLevels = 3;
+// Where the drawing changes colour, antialiasing may differ up to this many
+// levels.
+constexpr int kEdgeLevels = 128;
+// How many pixels per pixel of outline may differ by more than kSameLevels.
+constexpr double kEdgePixelsPerLength = 1.5;
+
+QPainterPath pathOf(const LayerShape& shape)
+{
+    const std::vector<PathKnot> knots = shape.outline();
+    QPainterPath path;
+    path.moveTo(knots.front().anchor.x, knots.front().anchor.y);
+    for (std::size_t i = 1; i <= knots.size(); ++i) {
+        const PathKnot& from = knots[i - 1];
+        const PathKnot& to = knots[i % knots.size()];
+        path.cubicTo(from.leaving.x, from.leaving.y, to.preceding.x, to.preceding.y, to.anchor.x, to.anchor.y);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QColor qColor(const TextColor& c)
+{
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+} // namespace
+
+std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale)
+{
+    const std::optional<TextColor> fill = parseCssColor(facts.background);
+    if (!fill || fill->alpha < 1 || facts.box.isEmpty()) return std::nullopt;
+    LayerShape shape;
+    // The page paints boxes with their edges rounded to whole pixels.
+    const Rect exact = facts.box.scaledBy(scale);
+    const double left = std::round(exact.x), top = std::round(exact.y);
+    shape.box = {left, top, std::round(exact.right()) - left, std::round(exact.bottom()) - top};
+    if (shape.box.isEmpty()) return std::nullopt;
+    shape.fill = *fill;
+    if (facts.borderWidth > 0) {
+        const std::optional<TextColor> border = parseCssColor(facts.borderColor);
+        if (!border || border->alpha < 1) return std::nullopt;
+        shape.borderWidth = facts.borderWidth * scale;
+        shape.borderColor = *border;
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        shape.radii[i] = {std::max(0.0, facts.radii[i][0]) * scale, std::max(0.0, facts.radii[i][1]) * scale};
+    // Radii that together exceed a side all shrink by the same factor.
+    const auto& r = shape.radii;
+    double factor = 1;
+    const double w = shape.box.width, h = shape.box.height;
+    for (const auto& [sum, side] : {std::pair{r[0].x + r[1].x, w}, std::pair{r[3].x + r[2].x, w},
+                                    std::pair{r[0].y + r[3].y, h}, std::pair{r[1].y + r[2].y, h}})
+        if (sum > side) factor = std::min(factor, side / sum);
+    for (CornerRadius& c : shape.radii) c = {c.x * factor, c.y * factor};
+    return shape;
+}
+
+bool shapeMatchesPixels(const LayerShape& shape, const Bitmap& image, Point position)
+{
+    const int width = int(image.width()), height = int(image.height());
+    if (width <= 0 || height <= 0) return false;
+    QImage drawn(width, height, QImage::Format_RGBA8888_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-position.x, -position.y);
+        const QPainterPath outer = pathOf(shape);
+        painter.fillPath(outer, qColor(shape.fill));
+        if (shape.hasBorder()) {
+            QPainterPath ring = outer;
+            const LayerShape inner = shape.inset(shape.borderWidth);
+            if (!inner.box.isEmpty()) ring.addPath(pathOf(inner));
+            ring.setFillRule(Qt::OddEvenFill);
+            painter.fillPath(ring, qColor(shape.borderColor));
+        }
+    }
+    // The largest difference of two pixels' samples.
+    const auto difference = [](const uint8_t* a, const uint8_t* b) {
+        int most = 0;
+        for (int c = 0; c < 4; ++c) most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+        return most;
+    };
+    // Whether the drawn pixel lies where the drawing changes colour: one of
+    // its eight neighbours differs from it.
+    const auto onEdge = [&](int x, int y) {
+        const uint8_t* p = drawn.constScanLine(y) + 4 * x;
+        for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+            for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
+                if (difference(p, drawn.constScanLine(ny) + 4 * nx) > kSameLevels) return true;
+        return false;
+    };
+    int edgePixels = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* a = image.row(y);
+        const uint8_t* b = drawn.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int most = difference(a + 4 * x, b + 4 * x);
+            if (most <= kSameLevels) continue;
+            if (most > kEdgeLevels || !onEdge(x, y)) return false;
+            ++edgePixels;
+        }
+    }
+    const double outlineLength = 2 * (shape.box.width + shape.box.height) * (shape.hasBorder() ? 2 : 1);
+    return edgePixels <= kEdgePixelsPerLength * outlineLength + 8;
+}

@@ -1,0 +1,145 @@
+#include "psd/VectorShapeInfo.h"
+
+#include "psd/ByteWriter.h"
+#include "psd/FourCC.h"
+#include "psd/PsdAdditionalLayerInformation.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int vectorMaskVersion = 3;
+constexpr int descriptorVersion = 16;
+constexpr int strokeStyleVersion = 2;
+
+enum PathRecord : uint16_t {
+    closedSubpathLength = 0,
+    closedSubpathKnotUnlinked = 2,
+    pathFillRule = 6,
+    initialFillRule = 8,
+};
+constexpr int combineOperation = 1;
+constexpr int pathRecordSize = 26;
+
+// A share of the document's side as a signed 8.24 fixed-point number.
+int64_t fixedShare(double value, double side)
+{
+    return int64_t(std::llround(value / side * double(1 << 24)));
+}
+
+void appendPoint(ByteWriter& w, Point p, Size document)
+{
+    w.appendUInt32Big(fixedShare(p.y, document.height));
+    w.appendUInt32Big(fixedShare(p.x, document.width));
+}
+
+void appendEnum(ByteWriter& w, const QString& key, const QString& type, const QString& value)
+{
+    w.appendIDString(key);
+    w.appendCString(FourCC::typeEnum);
+    w.appendIDString(type);
+    w.appendIDString(value);
+}
+
+void appendBoolean(ByteWriter& w, const QString& key, bool value)
+{
+    w.appendIDString(key);
+    w.appendCString(FourCC::typeBoolean);
+    w.appendByte(value ? 1 : 0);
+}
+
+void appendUnitFloat(ByteWriter& w, const QString& key, QByteArrayView unit, double value)
+{
+    w.appendIDString(key);
+    w.appendCString(FourCC::typeUnitFloat);
+    w.appendCString(unit);
+    w.appendDouble(value);
+}
+
+void appendDouble(ByteWriter& w, const QString& key, double value)
+{
+    w.appendIDString(key);
+    w.appendCString(FourCC::typeDouble);
+    w.appendDouble(value);
+}
+
+} // namespace
+
+QByteArray VectorShapeInfo::vectorMaskData() const
+{
+    const std::vector<PathKnot> knots = shape_.outline();
+    QByteArray data;
+    ByteWriter w(data);
+    w.appendUInt32Big(vectorMaskVersion);
+    w.appendUInt32Big(0);                     // flags: not inverted, linked, enabled
+    w.appendUInt16Big(pathFillRule);
+    w.increaseLengthBy(pathRecordSize - 2);
+    w.appendUInt16Big(initialFillRule);
+    w.appendUInt16Big(0);                     // the mask starts empty
+    w.increaseLengthBy(pathRecordSize - 4);
+    w.appendUInt16Big(closedSubpathLength);
+    w.appendUInt16Big(int(knots.size()));     // knot count
+    w.appendUInt16Big(combineOperation);      // the subpath adds its area
+    w.appendUInt16Big(1);                     // even-odd filling
+    w.appendUInt32Big(0);
+    w.appendUInt32Big(0);                     // index of the path component
+    w.increaseLengthBy(10);
+    for (const PathKnot& knot : knots) {
+        w.appendUInt16Big(closedSubpathKnotUnlinked);
+        appendPoint(w, knot.preceding, document_);
+        appendPoint(w, knot.anchor, document_);
+        appendPoint(w, knot.leaving, document_);
+    }
+    return data;
+}
+
+QByteArray VectorShapeInfo::strokeData() const
+{
+    QByteArray data;
+    ByteWriter w(data);
+    w.appendUInt32Big(descriptorVersion);
+    w.appendUnicode16StringWithLength(QString()); // class name
+    w.appendIDString(QStringLiteral("strokeStyle"));
+    w.appendUInt32Big(16);                        // item count
+    w.appendIDString(QStringLiteral("strokeStyleVersion"));
+    w.appendCString(FourCC::typeLong);
+    w.appendUInt32Big(strokeStyleVersion);
+    appendBoolean(w, QStringLiteral("strokeEnabled"), true);
+    appendBoolean(w, QStringLiteral("fillEnabled"), shape_.fill.alpha > 0);
+    appendUnitFloat(w, QStringLiteral("strokeStyleLineWidth"), FourCC::unitPixels, shape_.borderWidth);
+    appendUnitFloat(w, QStringLiteral("strokeStyleLineDashOffset"), FourCC::unitPoints, 0.0);
+    appendDouble(w, QStringLiteral("strokeStyleMiterLimit"), 100.0);
+    appendEnum(w, QStringLiteral("strokeStyleLineCapType"), QStringLiteral("strokeStyleLineCapType"),
+               QStringLiteral("strokeStyleButtCap"));
+    appendEnum(w, QStringLiteral("strokeStyleLineJoinType"), QStringLiteral("strokeStyleLineJoinType"),
+               QStringLiteral("strokeStyleMiterJoin"));
+    appendEnum(w, QStringLiteral("strokeStyleLineAlignment"), QStringLiteral("strokeStyleLineAlignment"),
+               QStringLiteral("strokeStyleAlignInside"));
+    appendBoolean(w, QStringLiteral("strokeStyleScaleLock"), false);
+    appendBoolean(w, QStringLiteral("strokeStyleStrokeAdjust"), false);
+    w.appendIDString(QStringLiteral("strokeStyleLineDashSet"));
+    w.appendCString(FourCC::typeList);
+    w.appendUInt32Big(0);                         // no dashes
+    appendEnum(w, QStringLiteral("strokeStyleBlendMode"), QStringLiteral("BlnM"), QStringLiteral("Nrml"));
+    appendUnitFloat(w, QStringLiteral("strokeStyleOpacity"), FourCC::unitPercent, 100.0 * shape_.borderColor.alpha);
+    w.appendIDString(QStringLiteral("strokeStyleContent"));
+    w.appendCString(FourCC::typeObject);
+    PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("solidColorLayer"), shape_.borderColor);
+    appendDouble(w, QStringLiteral("strokeStyleResolution"), 72.0);
+    return data;
+}
+
+QByteArray VectorShapeInfo::data() const
+{
+    QByteArray out = PsdAdditionalLayerInformation::solidColor(shape_.fill);
+    out.append(PsdAdditionalLayerInformation::block(FourCC::vectorMask, vectorMaskData()));
+    if (!shape_.hasBorder()) return out;
+    QByteArray content;
+    ByteWriter w(content);
+    w.appendCString(FourCC::solidColor);           // what the content is
+    w.appendUInt32Big(descriptorVersion);
+    PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("null"), shape_.fill);
+    out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStrokeContent, content));
+    out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStroke, strokeData()));
+    return out;
+}

@@ -118,6 +118,7 @@ CaptureOptions ExportController::captureOptions() const
     options.fullHeight = sizes->useContentHeight();
     options.scale = sizes->scale();
     options.textLayers = createTextLayers_;
+    options.shapes = shapeLayers_;
     options.maxLayerDepth = ExportFormat::maxLayerDepth(maximizeCompatibility_);
     options.scrollThrough = scrollThrough_->isChecked();
     return options;
@@ -144,6 +145,7 @@ void ExportController::export_()
         if (file.isEmpty()) return;
         maximizeCompatibility_ = ExportFormat::maximizeCompatibility(index);
         createTextLayers_ = panel->textLayers();
+        shapeLayers_ = panel->shapeLayers();
         compress_ = panel->smallerFile();
         exportFolder() = panel->directory().absolutePath();
         panel->hide();

@@ -105,6 +105,7 @@ private:
     bool maximizeCompatibility_ = false;
     bool createTextLayers_ = false;
     bool compress_ = false;
+    bool shapeLayers_ = false;
     // An export waits for the page to finish loading.
     bool waitingForLoad_ = false;
     int loadWaitSeconds_ = 30;

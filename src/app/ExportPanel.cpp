@@ -36,11 +36,15 @@ ExportPanel::ExportPanel(QWidget* parent, const QString& directory, const QStrin
     textLayers_ = new QCheckBox(tr("Make text editable (text layers)"), this);
     textLayers_->setToolTip(tr("Text also becomes text layers that an image editor can edit; "
                                "the rendered text stays as it is."));
+    shapeLayers_ = new QCheckBox(tr("Make boxes editable (shape layers)"), this);
+    shapeLayers_->setToolTip(tr("Plain boxes also become shape layers whose fill, outline and border an image "
+                                "editor can edit; their rendered pixels stay as they are."));
     smallerFile_ = new QCheckBox(tr("Smaller file"), this);
     smallerFile_->setToolTip(tr("The layers' pixels are written with run-length compression: "
                                 "a smaller file that takes a little longer to write."));
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         grid->addWidget(textLayers_, grid->rowCount(), 0, 1, -1);
+        grid->addWidget(shapeLayers_, grid->rowCount(), 0, 1, -1);
         grid->addWidget(smallerFile_, grid->rowCount(), 0, 1, -1);
     }
     connect(this, &QFileDialog::filterSelected, this, &ExportPanel::formatSelected);
@@ -63,6 +67,11 @@ void ExportPanel::selectFormat(int index)
 bool ExportPanel::textLayers() const
 {
     return textLayers_->isChecked();
+}
+
+bool ExportPanel::shapeLayers() const
+{
+    return shapeLayers_->isChecked();
 }
 
 bool ExportPanel::smallerFile() const

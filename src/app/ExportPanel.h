@@ -7,8 +7,8 @@ class QCheckBox;
 
 // The save dialog of an export: a file name, the format (the dialog's file
 // type choice, one entry per ExportFormat index), whether text becomes
-// editable text layers and whether a PSD's channels are compressed (a
-// smaller file).
+// editable text layers, whether plain boxes become editable shape layers,
+// and whether a PSD's channels are compressed (a smaller file).
 //
 // Like a file type choice should, it keeps the name's extension in step
 // with the format: choosing another format swaps a "psd" or "png" extension
@@ -28,6 +28,8 @@ public:
     void selectFormat(int index);
     bool textLayers() const;
     QCheckBox* textLayersCheckBox() const { return textLayers_; }
+    bool shapeLayers() const;
+    QCheckBox* shapeLayersCheckBox() const { return shapeLayers_; }
     bool smallerFile() const;
     QCheckBox* smallerFileCheckBox() const { return smallerFile_; }
 
@@ -51,5 +53,6 @@ private:
     void formatSelected();
 
     QCheckBox* textLayers_ = nullptr;
+    QCheckBox* shapeLayers_ = nullptr;
     QCheckBox* smallerFile_ = nullptr;
 };

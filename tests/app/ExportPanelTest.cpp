@@ -62,6 +62,9 @@ TEST(ExportPanel, OffersTheFormatsTextLayersAndSmallerFileAndNamesTheFileItWrite
     EXPECT_FALSE(panel.textLayers());
     ASSERT_NE(panel.textLayersCheckBox(), nullptr);
     EXPECT_FALSE(panel.textLayersCheckBox()->text().isEmpty());
+    EXPECT_FALSE(panel.shapeLayers());
+    ASSERT_NE(panel.shapeLayersCheckBox(), nullptr);
+    EXPECT_TRUE(panel.shapeLayersCheckBox()->isVisibleTo(&panel));
     EXPECT_FALSE(panel.smallerFile());
     ASSERT_NE(panel.smallerFileCheckBox(), nullptr);
     EXPECT_TRUE(panel.smallerFileCheckBox()->isVisibleTo(&panel));
@@ -83,11 +86,13 @@ TEST(ExportPanel, OffersTheFormatsTextLayersAndSmallerFileAndNamesTheFileItWrite
     // A name without an export extension gets the format's.
     panel.textLayersCheckBox()->setChecked(true);
     panel.smallerFileCheckBox()->setChecked(true);
+    panel.shapeLayersCheckBox()->setChecked(true);
     panel.setTypedName(QStringLiteral("v1.2 final"));
     panel.accept();
     EXPECT_EQ(panel.result(), QDialog::Accepted);
     EXPECT_TRUE(panel.textLayers());
     EXPECT_TRUE(panel.smallerFile());
+    EXPECT_TRUE(panel.shapeLayers());
     EXPECT_EQ(panel.fileURL(), QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("Shots/v1.2 final.psd"))));
 }
 

@@ -3,6 +3,7 @@
 #include "jobs/CaptureOptions.h"
 
 #include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -14,6 +15,8 @@
 // laptop, desktop); --width and --height given with it replace its sides.
 struct PageOptions {
     QUrl url;
+    // Every page named, in order (only `url` unless the parser takes many).
+    QList<QUrl> urls;
     QString output;
     CaptureOptions capture;
     QString browser;
@@ -25,6 +28,8 @@ class PageOptionsParser {
 public:
     PageOptionsParser();
     QCommandLineParser& parser() { return parser_; }
+    // Takes any number of addresses (none too) instead of exactly one.
+    void setManyPages(bool many) { manyPages_ = many; }
     std::optional<QString> parse(const QStringList& arguments, PageOptions& options);
 
 private:
@@ -38,7 +43,11 @@ private:
     QCommandLineOption noScroll_;
     QCommandLineOption maxHeight_;
     QCommandLineOption scrollTime_;
+    bool manyPages_ = false;
 };
 
 // A text with a scheme ("://") is an address; anything else a file path.
 QUrl urlForArgument(const QString& argument);
+// urlForArgument into `url`; an error message unless it is a valid file,
+// http or https address.
+std::optional<QString> parsePageURL(const QString& argument, QUrl& url);

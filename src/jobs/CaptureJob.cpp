@@ -85,7 +85,7 @@ void CaptureJob::registerOneAtATime(const LayerList& layers)
     for (int i = 0; i < count; ++i) {
         auto layer = std::static_pointer_cast<TSPageLayer>(layers[i]);
         operation(Operation::create([self, layer, i, count] { self->captureElement(layer, i, count); }),
-            OperationQueue::mainQueue());
+            pageQueue());
     }
 }
 
@@ -115,12 +115,12 @@ void CaptureJob::registerBatches(const LayerList& layers)
         members.push_back({layer, i, rect});
     }
     if (nothingToPaint)
-        operation(Operation::create([self, nothingToPaint] { self->worked(nothingToPaint); }), OperationQueue::mainQueue());
+        operation(Operation::create([self, nothingToPaint] { self->worked(nothingToPaint); }), pageQueue());
     const TSPage& page = *page_;
     for (const Batch& batch : planBatches(candidates, [&page](int a, int b) { return page.related(a, b); })) {
         std::vector<Member> chosen;
         for (int m : batch.members) chosen.push_back(members[m]);
-        operation(Operation::create([self, chosen, count] { self->captureBatch(chosen, count); }), OperationQueue::mainQueue());
+        operation(Operation::create([self, chosen, count] { self->captureBatch(chosen, count); }), pageQueue());
     }
 }
 
@@ -188,7 +188,7 @@ void CaptureJob::fail(const Error& error)
 {
     setError(error);
     auto self = shared_from_this();
-    operation(Operation::create([self] { self->start(); }), OperationQueue::mainQueue());
+    operation(Operation::create([self] { self->start(); }), pageQueue());
 }
 
 bool CaptureJob::sizeLimitReached() const
@@ -245,6 +245,11 @@ void CaptureJob::complete(Result<CaptureOutcome> result)
     Completion completion = std::move(completion_);
     completion_ = nullptr;
     if (completion) completion(std::move(result));
+}
+
+OperationQueue& CaptureJob::pageQueue()
+{
+    return pageQueue_ ? *pageQueue_ : OperationQueue::mainQueue();
 }
 
 void CaptureJob::startWork(double amount)

@@ -36,6 +36,9 @@ struct CaptureOutcome {
 //
 // Use from the main thread: create with std::make_shared, set the options
 // and the progress handler, then run(); the job installs its own handlers.
+// With a page queue of its own (setPageQueue) the page's operations run
+// there instead of on the main thread, and the job is used from the one
+// thread that calls run() while that queue is suspended.
 class CaptureJob : public ZNJob {
 public:
     using Completion = std::function<void(Result<CaptureOutcome>)>;
@@ -45,6 +48,9 @@ public:
     const CaptureOptions& options() const { return options_; }
     void setOptions(const CaptureOptions& options) { options_ = options; }
     const CaptureStats& stats() const { return stats_; }
+    // The serial queue (width 1) that renders the page's elements: the main
+    // queue unless set. It must outlive the job.
+    void setPageQueue(OperationQueue* queue) { pageQueue_ = queue; }
 
     // Starts the capture of the page in `view`, which must have finished
     // loading; `size` is the area to capture in page pixels (the viewport,
@@ -78,8 +84,10 @@ private:
     void startWork(double amount);
     void worked(double amount);
     void setMessage(const QString& message);
+    OperationQueue& pageQueue();
 
     PagePtr page_;
+    OperationQueue* pageQueue_ = nullptr;
     std::shared_ptr<ProgressHandler> progress_;
     WebView* view_ = nullptr;
     Size size_;

@@ -45,7 +45,14 @@ private:
     QSet<QString> taken_;
 };
 
-void capturePage(const BatchOptions& options, FolderNames& names, PageResult& result)
+// What the progress line calls a page until its title is known.
+QString pageLabel(const QUrl& url)
+{
+    if (url.isLocalFile()) return url.fileName();
+    return url.toDisplayString(QUrl::RemoveScheme | QUrl::StripTrailingSlash).mid(2);
+}
+
+void capturePage(const BatchOptions& options, FolderNames& names, PageResult& result, const std::shared_ptr<CliProgress::Page>& progress)
 {
     PageOptions page = options.page;
     page.url = result.url;
@@ -58,9 +65,10 @@ void capturePage(const BatchOptions& options, FolderNames& names, PageResult& re
         return;
     }
     const auto title = (*loaded)->view().mainFrameTitle();
+    if (progress && title && !title->simplified().isEmpty()) progress->setName(title->simplified());
     CapturePipeline& pipeline = (*loaded)->pipeline();
     pipeline.setPageQueue(&pageQueue);
-    auto outcome = pipeline.captureLayersAndWait();
+    auto outcome = pipeline.captureLayersAndWait(progress);
     if (Interruption::signal()) {
         result.error = QStringLiteral("interrupted");
         return;
@@ -81,18 +89,22 @@ void capturePage(const BatchOptions& options, FolderNames& names, PageResult& re
 
 } // namespace
 
-std::vector<PageResult> captureAll(const BatchOptions& options)
+std::vector<PageResult> captureAll(const BatchOptions& options, const std::shared_ptr<CliProgress>& progress)
 {
     std::vector<PageResult> results;
     for (const QUrl& url : options.page.urls) results.push_back(PageResult{url, {}, {}, false, {}});
     FolderNames names(options.folder);
+    if (progress) progress->setPageCount(int(results.size()));
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i = next++; i < results.size(); i = next++) {
-            if (Interruption::signal())
+            if (Interruption::signal()) {
                 results[i].error = QStringLiteral("interrupted");
-            else
-                capturePage(options, names, results[i]);
+                continue;
+            }
+            auto page = progress ? progress->startPage(pageLabel(results[i].url)) : nullptr;
+            capturePage(options, names, results[i], page);
+            if (page) page->done();
         }
     };
     // Each thread launches its browsers and lives as long as they do.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/CliProgress.h"
 #include "cli/PageOptions.h"
 #include "psd/PsdFileFormat.h"
 
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <vector>
 
 // Many pages in one run: every page is loaded by a browser of its own and
@@ -37,4 +39,5 @@ struct PageResult {
 };
 
 // Captures every page of `options`; the results in the order of the pages.
-std::vector<PageResult> captureAll(const BatchOptions& options);
+// `progress` (optional) gets a page of its own for every page.
+std::vector<PageResult> captureAll(const BatchOptions& options, const std::shared_ptr<CliProgress>& progress = nullptr);

@@ -173,7 +173,9 @@ int captureMany(const CommandOptions& options)
     if (Status writable = DocumentFile::checkWritable(QDir(folder).filePath(QStringLiteral("page.psd"))); !writable)
         return fail(writable.message());
     BatchOptions batch{options.page, options.write, folder, options.jobs};
-    const std::vector<PageResult> results = captureAll(batch);
+    auto progress = std::make_shared<CliProgress>();
+    const std::vector<PageResult> results = captureAll(batch, progress);
+    progress->finish();
     int written = 0;
     bool cut = false;
     for (const PageResult& page : results) {

@@ -74,16 +74,17 @@ private:
     bool skippedForSize(int index) const;
     void registerOneAtATime(const LayerList& layers);
     void registerBatches(const LayerList& layers);
-    void captureBatch(const std::vector<Member>& members, int count);
+    void captureBatch(const std::vector<Member>& members);
     void addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text);
     void complete(Result<CaptureOutcome> result);
-    void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index, int count);
+    void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);
     Rect rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const;
     Result<BitmapPtr> render(const Rect& rect);
     void finishCapture(int count);
     void startWork(double amount);
     void worked(double amount);
     void setMessage(const QString& message);
+    void layersDone(int layers);
     OperationQueue& pageQueue();
 
     PagePtr page_;
@@ -95,6 +96,8 @@ private:
     float scale_ = 1.0f;
     Completion completion_;
     CaptureStats stats_;
+    // Layers rendered or passed over so far (page queue only).
+    int layersDone_ = 0;
 };
 
 using CaptureJobPtr = std::shared_ptr<CaptureJob>;

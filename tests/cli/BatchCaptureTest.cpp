@@ -60,6 +60,11 @@ TEST(BatchCapture, PagesGoIntoAFolderNamedAfterTheirTitles)
     EXPECT_TRUE(lines[3].startsWith(fixture("alpha-again.html") + " -> " + folder + "Alpha page")) << lines[3].toStdString();
     EXPECT_NE(lines[0].section(" -> ", 1), lines[3].section(" -> ", 1));
     EXPECT_EQ(lines[4], "3 of 4 pages written");
+    // The progress names each page, by its title once it is known, and
+    // counts the pages done.
+    EXPECT_TRUE(run.err.contains("no-such-page.html: Loading... (")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Beta page: Capturing layer ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(": done (4 of 4 pages done)\n")) << run.err.toStdString();
 
     // Only the documents, no temporary files.
     const QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);

@@ -12,11 +12,13 @@ inline constexpr QByteArrayView sectionDivider{"lsct"};
 inline constexpr QByteArrayView unicodeName{"luni"};
 inline constexpr QByteArrayView typeTool{"TySh"};
 inline constexpr QByteArrayView solidColor{"SoCo"};
+inline constexpr QByteArrayView artboard{"artb"};
 
 inline constexpr QByteArrayView typeText{"TEXT"};
 inline constexpr QByteArrayView typeEnum{"enum"};
 inline constexpr QByteArrayView typeLong{"long"};
 inline constexpr QByteArrayView typeDouble{"doub"};
 inline constexpr QByteArrayView typeObject{"Objc"};
+inline constexpr QByteArrayView typeList{"VlLs"};
 inline constexpr QByteArrayView typeRawData{"tdta"};
 } // namespace FourCC

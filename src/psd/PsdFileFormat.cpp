@@ -107,7 +107,7 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
         if (!PsdFileFormat::isWritten(*child)) continue;
         if (child->isGroup()) {
             const auto& sub = static_cast<const TSLayerGroup&>(*child);
-            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup());
+            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup(), nullptr, false);
             const int64_t inner = appendRecords(sub, out, imageSize, lengths, next);
             PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup());
             imageSize += 2 * groupChannelDataSize;
@@ -189,12 +189,13 @@ int64_t PsdFileFormat::writeLayerGroupInfo(const TSLayerGroup& group, QByteArray
 }
 
 void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock,
-                                   const ChannelLengths* lengths)
+                                   const ChannelLengths* lengths, bool ownBlocks)
 {
     const QString layerName = layer.name().left(maxNameLength);
     const QByteArray name = nameField(layerName);
     QByteArray blocks = PsdAdditionalLayerInformation::unicodeName(layerName);
-    for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) blocks.append(layerInfoBytes(entry));
+    if (ownBlocks)
+        for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) blocks.append(layerInfoBytes(entry));
     if (layer.isGroup()) blocks.append(sectionBlock);
     else if (layer.editableText()) blocks.append(TypeToolInfo(*layer.editableText()).data());
 

@@ -5,6 +5,7 @@
 #include "cli/Interruption.h"
 #include "cli/LoadedPage.h"
 #include "cli/PageOptions.h"
+#include "psd/Artboards.h"
 #include "psd/DocumentFile.h"
 #include "psd/PsdExport.h"
 
@@ -22,6 +23,7 @@ const char* const kName = "capture";
 const char* const kUsage =
     "Usage: tessary capture <url|file> -o page.psd [--width 1024] [--height 768|full] [--scale 1|2]\n"
     "       tessary capture <url|file>... [--list FILE] -o FOLDER/ [--jobs N] [options]\n"
+    "       tessary capture <url|file> --width 375,768,1280 -o site.psd [options]\n"
     "                       [--text-layers] [--max-depth 10|5] [--load-timeout S] [--size-limit MB]\n"
     "                       [--one-at-a-time] [--compress] [--print-tree] [--no-scroll]\n"
     "                       [--max-height PX] [--scroll-time S] [--browser PATH]\n"
@@ -37,6 +39,8 @@ const char* const kUsage =
     "  --jobs N          pages captured at the same time, each by a browser of its own\n"
     "                    (default: the number of processor cores)\n"
     "  --width N         viewport width in CSS pixels (default 1024)\n"
+    "  --width N,N,...   several widths: one document with an artboard per width, side by side\n"
+    "                    100 px apart, each named after its size (\"375 \u00d7 \u221e\" for the full height)\n"
     "  --height N|full   viewport height (default 768), or full for the whole page\n"
     "  --size DEVICE     a device's viewport: phone 390x844, tablet 768x1024, laptop 1440x900,\n"
     "                    desktop 1920x1080 (--width and --height replace either side)\n"
@@ -106,6 +110,7 @@ std::optional<QString> parse(const QStringList& arguments, CommandOptions& optio
     const QCommandLineOption jobs(QStringLiteral("jobs"), QString(), QStringLiteral("n"));
     shared.parser().addOptions({textLayers, maxDepth, printTree, oneAtATime, sizeLimit, loadTimeout, compress, list, jobs});
     shared.setManyPages(true);
+    shared.setManyWidths(true);
     if (auto error = shared.parse(arguments, options.page)) return error;
     if (shared.parser().isSet(list))
         if (auto error = readList(shared.parser().value(list), options.page.urls)) return error;
@@ -116,6 +121,7 @@ std::optional<QString> parse(const QStringList& arguments, CommandOptions& optio
     if (!options.folder && options.page.urls.size() > 1) return QStringLiteral("several pages go into a folder: -o FOLDER/");
     options.printTree = shared.parser().isSet(printTree);
     if (options.folder && options.printTree) return QStringLiteral("--print-tree takes one page and -o FILE");
+    if (options.folder && options.page.widths.size() > 1) return QStringLiteral("several widths take one page and -o FILE");
     options.jobs = std::max(1, QThread::idealThreadCount());
     if (shared.parser().isSet(jobs)) {
         bool ok = false;
@@ -165,6 +171,42 @@ int capture(const CommandOptions& options)
     return 0;
 }
 
+// One page at every width, each by a browser of its own, into one document
+// of artboards. The artboard adds a level of groups, so each capture keeps
+// one level less.
+int captureWidths(const CommandOptions& options)
+{
+    const QList<int>& widths = options.page.widths;
+    auto progress = std::make_shared<CliProgress>();
+    progress->setPageCount(int(widths.size()), QStringLiteral("widths"));
+    std::vector<Artboards::Board> boards;
+    bool cut = false;
+    for (int width : widths) {
+        PageOptions page = options.page;
+        page.capture.viewport.width = width;
+        page.capture.maxLayerDepth -= 1;
+        const QString name = Artboards::name(width, int(page.capture.viewport.height), page.capture.fullHeight);
+        auto part = progress->startPage(name);
+        auto loaded = LoadedPage::open(page);
+        if (!loaded) return fail(loaded.message());
+        auto outcome = (*loaded)->pipeline().captureLayersAndWait(part);
+        part->done();
+        if (!outcome) return fail(outcome.message());
+        if (Interruption::signal()) return fail(QStringLiteral("interrupted"));
+        cut = cut || outcome->sizeLimitReached;
+        boards.push_back({name, outcome->page});
+    }
+    progress->finish();
+    const ImagePtr document = Artboards::document(boards);
+    if (Status written = PsdExport::write(*document, options.page.output, options.write); !written) return fail(written.message());
+    if (options.printTree) std::printf("%s\n", qPrintable(document->layerString()));
+    if (cut) {
+        std::fputs("This page could not be fully captured with layers.\n", stderr);
+        return 3;
+    }
+    return 0;
+}
+
 // Every page into the folder; one line per page and a summary on standard output.
 int captureMany(const CommandOptions& options)
 {
@@ -206,5 +248,6 @@ int runCaptureCommand(const QStringList& arguments)
     if (printedHelp(arguments, kUsage)) return 0;
     CommandOptions options;
     if (auto error = parse(arguments, options)) return usageError(kName, kUsage, *error);
-    return options.folder ? captureMany(options) : capture(options);
+    if (options.folder) return captureMany(options);
+    return options.page.widths.size() > 1 ? captureWidths(options) : capture(options);
 }

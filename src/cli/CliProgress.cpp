@@ -61,10 +61,11 @@ void CliProgress::finish()
     barShown_ = false;
 }
 
-void CliProgress::setPageCount(int count)
+void CliProgress::setPageCount(int count, const QString& unit)
 {
     std::lock_guard guard(lock_);
     pageCount_ = count;
+    unit_ = unit;
 }
 
 std::shared_ptr<CliProgress::Page> CliProgress::startPage(const QString& name)
@@ -140,7 +141,7 @@ double CliProgress::fractionLocked() const
 QString CliProgress::lineLocked() const
 {
     if (pageCount_ <= 0) return message_;
-    const QString counted = QStringLiteral("(%1 of %2 pages done)").arg(pagesDone_).arg(pageCount_);
+    const QString counted = QStringLiteral("(%1 of %2 %3 done)").arg(pagesDone_).arg(pageCount_).arg(unit_);
     if (current_ < 0) return counted;
     const PageState& page = pages_[size_t(current_)];
     return QStringLiteral("%1: %2 %3").arg(page.name, page.message, counted);

@@ -44,7 +44,8 @@ public:
         std::shared_ptr<CliProgress> owner_;
         int index_;
     };
-    void setPageCount(int count);
+    // `unit` names the pages in the count ("pages", "widths").
+    void setPageCount(int count, const QString& unit = QStringLiteral("pages"));
     // Made with std::make_shared only: the pages hold their owner.
     std::shared_ptr<Page> startPage(const QString& name);
 
@@ -70,6 +71,7 @@ private:
     double done_ = 0;
     QString message_;
     int pageCount_ = 0;
+    QString unit_;
     int pagesDone_ = 0;
     int current_ = -1;
     std::vector<PageState> pages_;

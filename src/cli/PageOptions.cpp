@@ -71,10 +71,19 @@ std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, Pa
         options.capture.viewport.width = device->width;
         options.capture.viewport.height = device->height;
     }
+    options.widths.clear();
     if (parser_.isSet(width_)) {
-        const auto w = parseSide(parser_.value(width_));
-        if (!w) return QStringLiteral("--width must be a whole number from 1 to %1").arg(kMaxSide);
-        options.capture.viewport.width = *w;
+        const QStringList widths = parser_.value(width_).split(QLatin1Char(','));
+        if (widths.size() > 1 && !manyWidths_) return QStringLiteral("--width takes one width here");
+        for (const QString& width : widths) {
+            const auto w = parseSide(width.trimmed());
+            if (!w) return QStringLiteral("--width must be a whole number from 1 to %1, or several separated by commas").arg(kMaxSide);
+            if (options.widths.contains(*w)) return QStringLiteral("--width names %1 twice").arg(*w);
+            options.widths << *w;
+        }
+        options.capture.viewport.width = options.widths.first();
+    } else {
+        options.widths << int(options.capture.viewport.width);
     }
     if (parser_.isSet(height_)) {
         if (parser_.value(height_) == QLatin1String("full")) {

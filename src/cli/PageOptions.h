@@ -17,6 +17,9 @@ struct PageOptions {
     QUrl url;
     // Every page named, in order (only `url` unless the parser takes many).
     QList<QUrl> urls;
+    // Every width of --width 375,768,1280 (one, the viewport's, unless the
+    // parser takes several).
+    QList<int> widths;
     QString output;
     CaptureOptions capture;
     QString browser;
@@ -30,6 +33,8 @@ public:
     QCommandLineParser& parser() { return parser_; }
     // Takes any number of addresses (none too) instead of exactly one.
     void setManyPages(bool many) { manyPages_ = many; }
+    // Takes a list of widths ("--width 375,768,1280").
+    void setManyWidths(bool many) { manyWidths_ = many; }
     std::optional<QString> parse(const QStringList& arguments, PageOptions& options);
 
 private:
@@ -44,6 +49,7 @@ private:
     QCommandLineOption maxHeight_;
     QCommandLineOption scrollTime_;
     bool manyPages_ = false;
+    bool manyWidths_ = false;
 };
 
 // A text with a scheme ("://") is an address; anything else a file path.

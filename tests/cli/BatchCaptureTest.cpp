@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -122,6 +125,76 @@ TEST(BatchCapture, BadArgumentsAreRefused)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("one.psd")));
+}
+
+// The JSON report of a reader script of tests/readers.
+QJsonObject readerReport(const QString& program, const QStringList& arguments)
+{
+    const ProcessRun run = runProcess(program, arguments, std::chrono::minutes(2));
+    EXPECT_TRUE(run.failure.isEmpty() && run.exitCode == 0) << run.describe(program).toStdString();
+    return QJsonDocument::fromJson(run.out).object();
+}
+
+// Several widths of one page: one document with an artboard per width, side
+// by side 100 px apart, as tall as the tallest, that psd-tools and ag-psd
+// read as artboards.
+TEST(BatchCapture, SeveralWidthsBecomeArtboards)
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath("site.psd");
+    const Outcome run = tessary({"capture", fixture("alpha.html"), "--width", "200,320", "--height", "300", "-o", output});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("320 \u00d7 300: Capturing layer")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("(2 of 2 widths done)")) << run.err.toStdString();
+
+    const QJsonObject tools = readerReport(QStringLiteral("/usr/bin/python3"),
+                                           {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), output});
+    EXPECT_EQ(tools["width"].toInt(), 620);
+    EXPECT_EQ(tools["height"].toInt(), 300);
+    const QJsonArray layers = tools["layers"].toArray();
+    ASSERT_EQ(layers.size(), 2);
+    EXPECT_EQ(layers[0].toObject()["kind"].toString(), "artboard");
+    EXPECT_EQ(layers[0].toObject()["name"].toString(), QStringLiteral("200 \u00d7 300"));
+    EXPECT_EQ(layers[0].toObject()["bbox"].toArray(), (QJsonArray{0, 0, 200, 300}));
+    EXPECT_EQ(layers[1].toObject()["kind"].toString(), "artboard");
+    EXPECT_EQ(layers[1].toObject()["name"].toString(), QStringLiteral("320 \u00d7 300"));
+    EXPECT_EQ(layers[1].toObject()["bbox"].toArray(), (QJsonArray{300, 0, 620, 300}));
+    // The second width's layers are at its place.
+    for (const QJsonValue& child : layers[1].toObject()["children"].toArray())
+        EXPECT_GE(child.toObject()["bbox"].toArray()[0].toInt(), 300) << child.toObject()["name"].toString().toStdString();
+
+    const QJsonObject ag = readerReport(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), output});
+    const QJsonArray agLayers = ag["layers"].toArray();
+    ASSERT_EQ(agLayers.size(), 2);
+    const QJsonObject rect = agLayers[1].toObject()["artboard"].toObject()["rect"].toObject();
+    EXPECT_EQ(rect["left"].toInt(-1), 300);
+    EXPECT_EQ(rect["right"].toInt(-1), 620);
+    EXPECT_EQ(rect["bottom"].toInt(-1), 300);
+}
+
+// The full height names the artboard with infinity; a list of widths
+// needs one page and a file.
+TEST(BatchCapture, SeveralWidthsArguments)
+{
+    QTemporaryDir dir;
+    const Outcome many = tessary({"capture", fixture("alpha.html"), fixture("beta.html"), "--width", "200,320", "-o", dir.filePath("out/")});
+    EXPECT_EQ(many.exitCode, 2);
+    EXPECT_TRUE(many.err.contains("several widths take one page")) << many.err.toStdString();
+    const Outcome twice = tessary({"capture", fixture("alpha.html"), "--width", "200,200", "-o", dir.filePath("a.psd")});
+    EXPECT_EQ(twice.exitCode, 2);
+    EXPECT_TRUE(twice.err.contains("--width names 200 twice")) << twice.err.toStdString();
+    const Outcome screenshot = tessary({"screenshot", fixture("alpha.html"), "--width", "200,320", "-o", dir.filePath("a.png")});
+    EXPECT_EQ(screenshot.exitCode, 2);
+
+    const QString output = dir.filePath("full.psd");
+    const Outcome run = tessary({"capture", fixture("alpha.html"), "--width", "200,320", "--height", "full", "-o", output});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject tools = readerReport(QStringLiteral("/usr/bin/python3"),
+                                           {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), output});
+    const QJsonArray layers = tools["layers"].toArray();
+    ASSERT_EQ(layers.size(), 2);
+    EXPECT_EQ(layers[0].toObject()["name"].toString(), QStringLiteral("200 \u00d7 \u221e"));
+    EXPECT_EQ(layers[1].toObject()["name"].toString(), QStringLiteral("320 \u00d7 \u221e"));
 }
 
 } // namespace

@@ -17,10 +17,14 @@ function(help_text out)
 endfunction()
 
 # Help text as a roff block shown line for line: backslashes and hyphens are
-# escaped, and a line that begins with "." or "'" is not taken as a request.
+# escaped, the few characters beyond ASCII that the help uses become roff's
+# named glyphs, and a line that begins with "." or "'" is not taken as a
+# request.
 function(roff_block out text)
   string(REPLACE "\\" "\\e" text "${text}")
   string(REPLACE "-" "\\-" text "${text}")
+  string(REPLACE "×" "\\(mu" text "${text}")
+  string(REPLACE "∞" "\\[if]" text "${text}")
   string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
   string(REGEX REPLACE "\n+$" "" text "${text}")
   set(${out} ".nf\n${text}\n.fi\n" PARENT_SCOPE)

@@ -13,6 +13,7 @@
 #include "app/URLDropSupportTextField.h"
 #include "app/URLHandlingUtils.h"
 #include "engine/WebView.h"
+#include "model/FileNames.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -230,24 +231,7 @@ QString TessaryAppDelegate::proposedFileName() const
 {
     // The title the page last announced: asking the page itself could wait
     // behind a dialog the page shows.
-    return proposedFileName(pageTitle_, webView_ ? webView_->mainFrameURL().toString() : QString());
-}
-
-QString TessaryAppDelegate::proposedFileName(const std::optional<QString>& title, const QString& mainFrameURL)
-{
-    const QUrl url(mainFrameURL);
-    const bool hasURL = !mainFrameURL.isEmpty() && url.isValid();
-    std::optional<QString> candidate;
-    if (title && (title->length() > 2 || !hasURL))
-        candidate = *title;
-    else if (hasURL)
-        candidate = url.host();
-    // The length is judged before unsafe characters are removed.
-    const QString page = QStringLiteral("page");
-    const QString name = candidate && candidate->length() > 2 ? *candidate : page;
-    const QString cleaned = URLHandlingUtils::truncateString(URLHandlingUtils::sanitizeFilename(name), 50);
-    // A name made only of unsafe characters would leave a bare extension.
-    return cleaned.isEmpty() ? page : cleaned;
+    return FileNames::proposedFileName(pageTitle_, webView_ ? webView_->mainFrameURL().toString() : QString());
 }
 
 QString TessaryAppDelegate::windowTitle(const std::optional<QString>& pageTitle)

@@ -58,7 +58,6 @@ public:
     // The base name for exported files, from the page's title or else its
     // host; "page" when neither is usable.
     QString proposedFileName() const;
-    static QString proposedFileName(const std::optional<QString>& title, const QString& mainFrameURL);
     // Names the drag-out buttons' files after the page.
     void updateButtonFilenames();
     // The window's title for a page's title, as browsers show it:

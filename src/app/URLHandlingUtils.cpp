@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -99,24 +98,4 @@ QUrl URLHandlingUtils::indexPageInFolder(const QUrl& folder)
     QUrl base = folder;
     if (!base.path().endsWith(QLatin1Char('/'))) base.setPath(base.path() + QLatin1Char('/'));
     return base.resolved(relative);
-}
-
-QString URLHandlingUtils::sanitizeFilename(const QString& name)
-{
-    static const QString removed = QStringLiteral("/\\?%*|\"'<>:.");
-    QString result;
-    result.reserve(name.size());
-    for (QChar c : name)
-        if (!removed.contains(c)) result.append(c);
-    return result;
-}
-
-QString URLHandlingUtils::truncateString(const QString& string, int length)
-{
-    if (length < 0 || length >= string.size()) return string;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, string);
-    graphemes.setPosition(length);
-    if (!graphemes.isAtBoundary()) graphemes.toNextBoundary();
-    const qsizetype end = graphemes.position() < 0 ? string.size() : graphemes.position();
-    return string.left(end);
 }

@@ -10,7 +10,7 @@
 class QMimeData;
 
 // Turns what the user hands over (opened files and folders, dropped or pasted
-// URLs and text) into the one URL to load, and cleans text for file names.
+// URLs and text) into the one URL to load.
 // An empty QUrl stands for "none".
 class URLHandlingUtils {
 public:
@@ -26,11 +26,6 @@ public:
     // drop of that file or folder opens (empty when it opens nothing, such as
     // a folder without an index page). No value when the text is no such path.
     static std::optional<QUrl> mainURLForTypedPath(const QString& text);
-    // Removes / \ ? % * | " ' < > : and full stops.
-    static QString sanitizeFilename(const QString& name);
-    // The first `length` UTF-16 units, widened so no composed character is
-    // split; a negative length keeps the whole string.
-    static QString truncateString(const QString& string, int length);
 
 private:
     static QUrl candidateOf(const QList<QUrl>& urls);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -17,7 +18,7 @@ std::atomic<int> received{0};
 int wakeFds[2] = {-1, -1};
 
 std::mutex browserLock;
-Browser* watched = nullptr;
+std::set<Browser*> watched;
 
 // Only async-signal-safe calls: the signal is noted and the watching thread
 // woken through the pipe.
@@ -39,7 +40,7 @@ void watchSignals()
     while (::read(wakeFds[0], &byte, 1) < 0 && errno == EINTR) {
     }
     std::lock_guard lock(browserLock);
-    if (watched) watched->interrupt();
+    for (Browser* browser : watched) browser->interrupt();
 }
 
 } // namespace
@@ -65,6 +66,12 @@ int Interruption::signal()
 void Interruption::watch(Browser* browser)
 {
     std::lock_guard lock(browserLock);
-    watched = browser;
-    if (watched && received.load() != 0) watched->interrupt();
+    watched.insert(browser);
+    if (received.load() != 0) browser->interrupt();
+}
+
+void Interruption::unwatch(Browser* browser)
+{
+    std::lock_guard lock(browserLock);
+    watched.erase(browser);
 }

@@ -3,7 +3,7 @@
 class Browser;
 
 // SIGINT and SIGTERM while a command runs. The first one ends the command's
-// browser, so that whatever waits for it (a load, a capture, a render) ends
+// browsers (one per page captured at the same time), so that whatever waits for it (a load, a capture, a render) ends
 // within moments and the command unwinds the usual way: temporary files are
 // removed, the browser is reaped, nothing is written. The command then says
 // "interrupted" and exits with 128 + the signal's number. A second signal
@@ -15,7 +15,8 @@ public:
     static void install();
     // The signal that arrived first; 0 when none did.
     static int signal();
-    // The browser a signal ends: set once it is launched, cleared (nullptr)
-    // before it is destroyed. Setting it after a signal ends it at once.
+    // A browser a signal ends: watched once it is launched, unwatched before
+    // it is destroyed. Watching it after a signal ends it at once.
     static void watch(Browser* browser);
+    static void unwatch(Browser* browser);
 };

@@ -10,12 +10,13 @@
 
 LoadedPage::~LoadedPage()
 {
-    Interruption::watch(nullptr);
+    if (browser_) Interruption::unwatch(browser_.get());
 }
 
-Result<std::unique_ptr<LoadedPage>> LoadedPage::open(const PageOptions& options)
+Result<std::unique_ptr<LoadedPage>> LoadedPage::open(const PageOptions& options, QStringList* warnings)
 {
-    if (Status writable = DocumentFile::checkWritable(options.output); !writable) return writable.error();
+    if (!options.output.isEmpty())
+        if (Status writable = DocumentFile::checkWritable(options.output); !writable) return writable.error();
     if (Interruption::signal()) return Error::tessary(Error::Cancelled, QStringLiteral("interrupted"));
     auto page = std::make_unique<LoadedPage>(Key());
 
@@ -36,7 +37,10 @@ Result<std::unique_ptr<LoadedPage>> LoadedPage::open(const PageOptions& options)
     page->pipeline_ = std::make_unique<CapturePipeline>(*page->view_, options.capture);
     if (Status loaded = page->pipeline_->load(options.url); !loaded) return loaded.error();
     const Status prepared = page->pipeline_->prepare(true);
-    for (const QString& warning : page->pipeline_->warnings()) std::fprintf(stderr, "warning: %s\n", qPrintable(warning));
+    if (warnings)
+        *warnings << page->pipeline_->warnings();
+    else
+        for (const QString& warning : page->pipeline_->warnings()) std::fprintf(stderr, "warning: %s\n", qPrintable(warning));
     if (!prepared) return prepared.error();
     return page;
 }

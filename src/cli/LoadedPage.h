@@ -10,10 +10,12 @@
 
 // What a page command works on: its own browser with the page loaded and
 // prepared for capture. Fails before the browser starts when the output
-// file could not be made. A SIGINT or SIGTERM ends its browser (Interruption).
+// file (if named) could not be made. A SIGINT or SIGTERM ends its browser
+// (Interruption). The pipeline's warnings go to `warnings` when given, else
+// to standard error.
 class LoadedPage {
 public:
-    [[nodiscard]] static Result<std::unique_ptr<LoadedPage>> open(const PageOptions& options);
+    [[nodiscard]] static Result<std::unique_ptr<LoadedPage>> open(const PageOptions& options, QStringList* warnings = nullptr);
 
     // Made by open() only.
     class Key {
@@ -24,6 +26,7 @@ public:
     ~LoadedPage();
 
     CapturePipeline& pipeline() { return *pipeline_; }
+    WebView& view() { return *view_; }
 
 private:
     std::unique_ptr<Browser> browser_;

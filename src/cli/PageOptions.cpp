@@ -24,6 +24,16 @@ QUrl urlForArgument(const QString& argument)
     return QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
 }
 
+std::optional<QString> parsePageURL(const QString& argument, QUrl& url)
+{
+    url = urlForArgument(argument);
+    if (!url.isValid()) return QStringLiteral("not a usable address: %1").arg(argument);
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("file") && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral("unsupported address scheme: %1").arg(scheme);
+    return std::nullopt;
+}
+
 PageOptionsParser::PageOptionsParser()
     : output_({QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("file")),
       width_(QStringLiteral("width"), QString(), QStringLiteral("n")),
@@ -43,13 +53,15 @@ std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, Pa
 {
     if (!parser_.parse(QStringList{QStringLiteral("tessary")} + arguments)) return parser_.errorText();
     const QStringList positional = parser_.positionalArguments();
-    if (positional.size() != 1) return QStringLiteral("expected one address or file, got %1").arg(positional.size());
+    if (!manyPages_ && positional.size() != 1) return QStringLiteral("expected one address or file, got %1").arg(positional.size());
     if (!parser_.isSet(output_) || parser_.value(output_).isEmpty()) return QStringLiteral("missing -o FILE");
-    options.url = urlForArgument(positional.first());
-    if (!options.url.isValid()) return QStringLiteral("not a usable address: %1").arg(positional.first());
-    const QString scheme = options.url.scheme();
-    if (scheme != QLatin1String("file") && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return QStringLiteral("unsupported address scheme: %1").arg(scheme);
+    options.urls.clear();
+    for (const QString& argument : positional) {
+        QUrl url;
+        if (auto error = parsePageURL(argument, url)) return error;
+        options.urls << url;
+    }
+    options.url = options.urls.value(0);
     options.output = parser_.value(output_);
 
     // A device's size first: --width and --height then replace either side.
@@ -59,10 +71,19 @@ std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, Pa
         options.capture.viewport.width = device->width;
         options.capture.viewport.height = device->height;
     }
+    options.widths.clear();
     if (parser_.isSet(width_)) {
-        const auto w = parseSide(parser_.value(width_));
-        if (!w) return QStringLiteral("--width must be a whole number from 1 to %1").arg(kMaxSide);
-        options.capture.viewport.width = *w;
+        const QStringList widths = parser_.value(width_).split(QLatin1Char(','));
+        if (widths.size() > 1 && !manyWidths_) return QStringLiteral("--width takes one width here");
+        for (const QString& width : widths) {
+            const auto w = parseSide(width.trimmed());
+            if (!w) return QStringLiteral("--width must be a whole number from 1 to %1, or several separated by commas").arg(kMaxSide);
+            if (options.widths.contains(*w)) return QStringLiteral("--width names %1 twice").arg(*w);
+            options.widths << *w;
+        }
+        options.capture.viewport.width = options.widths.first();
+    } else {
+        options.widths << int(options.capture.viewport.width);
     }
     if (parser_.isSet(height_)) {
         if (parser_.value(height_) == QLatin1String("full")) {

@@ -3,6 +3,7 @@
 #include "jobs/CaptureOptions.h"
 
 #include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -14,6 +15,11 @@
 // laptop, desktop); --width and --height given with it replace its sides.
 struct PageOptions {
     QUrl url;
+    // Every page named, in order (only `url` unless the parser takes many).
+    QList<QUrl> urls;
+    // Every width of --width 375,768,1280 (one, the viewport's, unless the
+    // parser takes several).
+    QList<int> widths;
     QString output;
     CaptureOptions capture;
     QString browser;
@@ -25,6 +31,10 @@ class PageOptionsParser {
 public:
     PageOptionsParser();
     QCommandLineParser& parser() { return parser_; }
+    // Takes any number of addresses (none too) instead of exactly one.
+    void setManyPages(bool many) { manyPages_ = many; }
+    // Takes a list of widths ("--width 375,768,1280").
+    void setManyWidths(bool many) { manyWidths_ = many; }
     std::optional<QString> parse(const QStringList& arguments, PageOptions& options);
 
 private:
@@ -38,7 +48,12 @@ private:
     QCommandLineOption noScroll_;
     QCommandLineOption maxHeight_;
     QCommandLineOption scrollTime_;
+    bool manyPages_ = false;
+    bool manyWidths_ = false;
 };
 
 // A text with a scheme ("://") is an address; anything else a file path.
 QUrl urlForArgument(const QString& argument);
+// urlForArgument into `url`; an error message unless it is a valid file,
+// http or https address.
+std::optional<QString> parsePageURL(const QString& argument, QUrl& url);

@@ -85,13 +85,12 @@ void CaptureJob::registerOneAtATime(const LayerList& layers)
     const int count = int(layers.size());
     for (int i = 0; i < count; ++i) {
         auto layer = std::static_pointer_cast<TSPageLayer>(layers[i]);
-        operation(Operation::create([self, layer, i, count] { self->captureElement(layer, i, count); }),
-            OperationQueue::mainQueue());
+        operation(Operation::create([self, layer, i] { self->captureElement(layer, i); }), pageQueue());
     }
 }
 
 // Measures every element once, groups the elements that can share a
-// screenshot and registers one main-queue operation per batch.
+// screenshot and registers one page-queue operation per batch.
 void CaptureJob::registerBatches(const LayerList& layers)
 {
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
@@ -116,12 +115,12 @@ void CaptureJob::registerBatches(const LayerList& layers)
         members.push_back({layer, i, rect});
     }
     if (nothingToPaint)
-        operation(Operation::create([self, nothingToPaint] { self->worked(nothingToPaint); }), OperationQueue::mainQueue());
+        operation(Operation::create([self, nothingToPaint] { self->layersDone(nothingToPaint); }), pageQueue());
     const TSPage& page = *page_;
     for (const Batch& batch : planBatches(candidates, [&page](int a, int b) { return page.related(a, b); })) {
         std::vector<Member> chosen;
         for (int m : batch.members) chosen.push_back(members[m]);
-        operation(Operation::create([self, chosen, count] { self->captureBatch(chosen, count); }), OperationQueue::mainQueue());
+        operation(Operation::create([self, chosen] { self->captureBatch(chosen); }), pageQueue());
     }
 }
 
@@ -133,13 +132,12 @@ Result<BitmapPtr> CaptureJob::render(const Rect& rect)
 
 // Shows the batch's members together, renders them with as few screenshots
 // as their positions allow and cuts each member's bitmap out.
-void CaptureJob::captureBatch(const std::vector<Member>& members, int count)
+void CaptureJob::captureBatch(const std::vector<Member>& members)
 {
     std::vector<Member> kept;
     for (const Member& m : members)
         if (!skippedForSize(m.index)) kept.push_back(m);
-    if (kept.empty()) return;
-    setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(kept.back().index + 1).arg(count));
+    if (kept.empty()) return layersDone(int(members.size()));
 
     std::vector<int> elements;
     for (const Member& m : kept) elements.push_back(m.layer->element());
@@ -173,7 +171,7 @@ void CaptureJob::captureBatch(const std::vector<Member>& members, int count)
             addBitmap(kept[i], (*image)->crop(local), texts[i], boxes[i]);
         }
     }
-    worked(double(kept.size()));
+    layersDone(int(members.size()));
 }
 
 // Puts a member's rendering into its element's group, below the groups of
@@ -206,7 +204,7 @@ void CaptureJob::fail(const Error& error)
 {
     setError(error);
     auto self = shared_from_this();
-    operation(Operation::create([self] { self->start(); }), OperationQueue::mainQueue());
+    operation(Operation::create([self] { self->start(); }), pageQueue());
 }
 
 bool CaptureJob::sizeLimitReached() const
@@ -229,10 +227,9 @@ Rect CaptureJob::rectangleFor(const TSPageLayer& layer, const ElementBounds& bou
     return bounds.box.grownBy(margin, margin).intersected(view);
 }
 
-void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int index, int count)
+void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int index)
 {
-    if (skippedForSize(index)) return;
-    setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(index + 1).arg(count));
+    if (skippedForSize(index)) return layersDone(1);
     auto shown = timed(stats_.pageCallSeconds, [&] { return page_->showAndMeasure(*layer, options_.textLayers); });
     if (!shown) return setError((shown.error()));
     std::optional<BoxFacts> box;
@@ -247,7 +244,16 @@ void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int i
         if (!image) return setError((image.error()));
         addBitmap({layer, index, rect}, *image, shown->text, box);
     }
-    worked(1.0);
+    layersDone(1);
+}
+
+// Counts the layers done (rendered, or passed over for the size limit)
+// whatever order their batches finish in: the message only ever counts up.
+void CaptureJob::layersDone(int layers)
+{
+    layersDone_ += layers;
+    setMessage(QStringLiteral("Capturing layer %1 of %2...").arg(layersDone_).arg(stats_.elements));
+    worked(double(layers));
 }
 
 void CaptureJob::finishCapture(int count)
@@ -271,6 +277,11 @@ void CaptureJob::complete(Result<CaptureOutcome> result)
     Completion completion = std::move(completion_);
     completion_ = nullptr;
     if (completion) completion(std::move(result));
+}
+
+OperationQueue& CaptureJob::pageQueue()
+{
+    return pageQueue_ ? *pageQueue_ : OperationQueue::mainQueue();
 }
 
 void CaptureJob::startWork(double amount)

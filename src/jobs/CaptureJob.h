@@ -40,6 +40,9 @@ struct CaptureOutcome {
 //
 // Use from the main thread: create with std::make_shared, set the options
 // and the progress handler, then run(); the job installs its own handlers.
+// With a page queue of its own (setPageQueue) the page's operations run
+// there instead of on the main thread, and the job is used from the one
+// thread that calls run() while that queue is suspended.
 class CaptureJob : public ZNJob {
 public:
     using Completion = std::function<void(Result<CaptureOutcome>)>;
@@ -49,6 +52,9 @@ public:
     const CaptureOptions& options() const { return options_; }
     void setOptions(const CaptureOptions& options) { options_ = options; }
     const CaptureStats& stats() const { return stats_; }
+    // The serial queue (width 1) that renders the page's elements: the main
+    // queue unless set. It must outlive the job.
+    void setPageQueue(OperationQueue* queue) { pageQueue_ = queue; }
 
     // Starts the capture of the page in `view`, which must have finished
     // loading; `size` is the area to capture in page pixels (the viewport,
@@ -72,19 +78,22 @@ private:
     bool skippedForSize(int index) const;
     void registerOneAtATime(const LayerList& layers);
     void registerBatches(const LayerList& layers);
-    void captureBatch(const std::vector<Member>& members, int count);
+    void captureBatch(const std::vector<Member>& members);
     void addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text,
                    const std::optional<BoxFacts>& box);
     void complete(Result<CaptureOutcome> result);
-    void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index, int count);
+    void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);
     Rect rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const;
     Result<BitmapPtr> render(const Rect& rect);
     void finishCapture(int count);
     void startWork(double amount);
     void worked(double amount);
     void setMessage(const QString& message);
+    void layersDone(int layers);
+    OperationQueue& pageQueue();
 
     PagePtr page_;
+    OperationQueue* pageQueue_ = nullptr;
     std::shared_ptr<ProgressHandler> progress_;
     WebView* view_ = nullptr;
     Size size_;
@@ -94,6 +103,8 @@ private:
     CaptureStats stats_;
     std::atomic<int> boxes_{0};
     std::atomic<int> shapeLayers_{0};
+    // Layers rendered or passed over so far (page queue only).
+    int layersDone_ = 0;
 };
 
 using CaptureJobPtr = std::shared_ptr<CaptureJob>;

@@ -2,11 +2,13 @@
 
 #include "engine/PngCodec.h"
 #include "engine/WebView.h"
+#include "jobs/OperationQueue.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -82,7 +84,15 @@ CaptureJobPtr CapturePipeline::captureLayers(std::shared_ptr<ProgressHandler> pr
     auto job = std::make_shared<CaptureJob>();
     job->setOptions(options_);
     job->setProgressHandler(std::move(progress));
+    if (!pageQueue_) {
+        job->run(view_, size_, std::move(completion), std::move(ended));
+        return job;
+    }
+    // None of the page's operations starts before the job has registered them all.
+    job->setPageQueue(pageQueue_);
+    pageQueue_->setSuspended(true);
     job->run(view_, size_, std::move(completion), std::move(ended));
+    pageQueue_->setSuspended(false);
     return job;
 }
 
@@ -90,17 +100,31 @@ Result<CaptureOutcome> CapturePipeline::captureLayersAndWait(std::shared_ptr<Pro
 {
     struct Shared {
         std::mutex lock;
+        std::condition_variable changed;
         std::optional<Result<CaptureOutcome>> result;
+        bool ended = false;
     };
     auto shared = std::make_shared<Shared>();
-    QEventLoop loop;
-    CaptureJobPtr job = captureLayers(std::move(progress),
-        [shared](Result<CaptureOutcome> result) {
+    auto completion = [shared](Result<CaptureOutcome> result) {
+        std::lock_guard locked(shared->lock);
+        shared->result = std::move(result);
+    };
+    CaptureJobPtr job;
+    if (pageQueue_) {
+        job = captureLayers(std::move(progress), completion, [shared] {
             std::lock_guard locked(shared->lock);
-            shared->result = std::move(result);
-        },
-        [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    loop.exec();
+            shared->ended = true;
+            shared->changed.notify_all();
+        });
+        std::unique_lock waiting(shared->lock);
+        shared->changed.wait(waiting, [&shared] { return shared->ended; });
+        waiting.unlock();
+    } else {
+        QEventLoop loop;
+        job = captureLayers(std::move(progress), completion,
+            [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+        loop.exec();
+    }
     job.reset();
     std::lock_guard locked(shared->lock);
     if (!shared->result) return Error::tessary(Error::Cancelled, QStringLiteral("The capture was cancelled."));

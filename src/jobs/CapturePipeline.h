@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class OperationQueue;
 class ProgressHandler;
 class WebView;
 
@@ -24,12 +25,18 @@ class WebView;
 //     auto outcome = pipeline.captureLayersAndWait(progress);
 //
 // Use from the main thread; the web view must outlive the pipeline and
-// any capture it started.
+// any capture it started. With a page queue of its own (setPageQueue) the
+// pipeline may be used from any one thread instead, so that several pages
+// are captured at once, each from its own thread and with its own browser.
 class CapturePipeline {
 public:
     CapturePipeline(WebView& view, CaptureOptions options);
 
     const CaptureOptions& options() const { return options_; }
+    // Captures render the page's elements on `queue`, a serial queue (width
+    // 1) other than the main queue that outlives every capture, instead of
+    // on the main thread. The pipeline suspends it while a capture starts.
+    void setPageQueue(OperationQueue* queue) { pageQueue_ = queue; }
     // Notes for the user about a capture that goes on anyway ("... did not
     // finish loading; capturing what has loaded").
     const QStringList& warnings() const { return warnings_; }
@@ -63,7 +70,8 @@ public:
     // cancelling.
     CaptureJobPtr captureLayers(std::shared_ptr<ProgressHandler> progress, CaptureJob::Completion completion,
                                 std::function<void()> ended = {});
-    // The same, waiting in a local event loop until the job has ended.
+    // The same, waiting until the job has ended: in a local event loop, or
+    // with a page queue of its own, simply blocking the calling thread.
     Result<CaptureOutcome> captureLayersAndWait(std::shared_ptr<ProgressHandler> progress = nullptr);
 
 private:
@@ -71,4 +79,5 @@ private:
     CaptureOptions options_;
     QStringList warnings_;
     Size size_;
+    OperationQueue* pageQueue_ = nullptr;
 };

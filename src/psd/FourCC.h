@@ -15,6 +15,7 @@ inline constexpr QByteArrayView solidColor{"SoCo"};
 inline constexpr QByteArrayView vectorMask{"vmsk"};
 inline constexpr QByteArrayView vectorStrokeContent{"vscg"};
 inline constexpr QByteArrayView vectorStroke{"vstk"};
+inline constexpr QByteArrayView artboard{"artb"};
 
 inline constexpr QByteArrayView typeText{"TEXT"};
 inline constexpr QByteArrayView typeEnum{"enum"};

@@ -108,7 +108,7 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
         if (!PsdFileFormat::isWritten(*child)) continue;
         if (child->isGroup()) {
             const auto& sub = static_cast<const TSLayerGroup&>(*child);
-            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup());
+            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup(), nullptr, false);
             const int64_t inner = appendRecords(sub, out, imageSize, lengths, next, document);
             PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup());
             imageSize += 2 * groupChannelDataSize;
@@ -120,7 +120,7 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
                 TS_REQUIRE(next < lengths->size());
                 channels = (*lengths)[next++];
             }
-            PsdFileFormat::writeLayerInfo(*child, out, {}, &channels, document);
+            PsdFileFormat::writeLayerInfo(*child, out, {}, &channels, true, document);
             for (int64_t length : channels) imageSize += length;
             ++count;
         }
@@ -191,12 +191,13 @@ int64_t PsdFileFormat::writeLayerGroupInfo(const TSLayerGroup& group, QByteArray
 }
 
 void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock,
-                                   const ChannelLengths* lengths, Size document)
+                                   const ChannelLengths* lengths, bool ownBlocks, Size document)
 {
     const QString layerName = layer.name().left(maxNameLength);
     const QByteArray name = nameField(layerName);
     QByteArray blocks = PsdAdditionalLayerInformation::unicodeName(layerName);
-    for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) blocks.append(layerInfoBytes(entry));
+    if (ownBlocks)
+        for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) blocks.append(layerInfoBytes(entry));
     if (layer.isGroup()) blocks.append(sectionBlock);
     else if (layer.editableText()) blocks.append(TypeToolInfo(*layer.editableText()).data());
     else if (layer.editableShape() && !Rect{0, 0, document.width, document.height}.isEmpty())

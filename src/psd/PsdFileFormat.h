@@ -56,10 +56,12 @@ public:
                                        const std::vector<ChannelLengths>* lengths = nullptr, Size document = {});
     // Appends one layer record; a group's record carries `sectionBlock`
     // (its divider or its folder block). A leaf's channels have `lengths`,
-    // raw ones without. A leaf with an editable shape gets its vector records
-    // when the document's size is given.
+    // raw ones without. The layer's own blocks (additionalLayerInformation)
+    // follow unless `ownBlocks` is false, as for a group's divider record:
+    // they belong to its folder record. A leaf with an editable shape gets
+    // its vector records when the document's size is given.
     static void writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock = {},
-                               const ChannelLengths* lengths = nullptr, Size document = {});
+                               const ChannelLengths* lengths = nullptr, bool ownBlocks = true, Size document = {});
     // Whether the layer is written: a leaf with pixels, or a group with one below.
     static bool isWritten(const TSLayer& layer);
     // Appends the channel data of the group's descendants, in record order,

@@ -9,18 +9,6 @@
 
 namespace {
 
-struct NameCase {
-    const char* name;
-    std::optional<QString> title;
-    QString url;
-    QString expected;
-};
-
-void PrintTo(const NameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 TEST(TessaryAppDelegate, WindowTitleIsThePagesTitleWithTheProgramsName)
 {
     EXPECT_EQ(TessaryAppDelegate::windowTitle(QStringLiteral("News")), QStringLiteral("News — Tessary"));
@@ -29,37 +17,6 @@ TEST(TessaryAppDelegate, WindowTitleIsThePagesTitleWithTheProgramsName)
     EXPECT_EQ(TessaryAppDelegate::windowTitle(QString()), QStringLiteral("Tessary"));
     EXPECT_EQ(TessaryAppDelegate::windowTitle(QStringLiteral(" \t ")), QStringLiteral("Tessary"));
 }
-
-class ProposedFileName : public testing::TestWithParam<NameCase> {};
-
-TEST_P(ProposedFileName, ComesFromTitleHostOrPage)
-{
-    const NameCase& c = GetParam();
-    EXPECT_EQ(TessaryAppDelegate::proposedFileName(c.title, c.url), c.expected);
-}
-
-const QString kFifty = QString(50, QLatin1Char('a'));
-
-INSTANTIATE_TEST_SUITE_P(
-    TessaryAppDelegate, ProposedFileName,
-    testing::Values(
-        NameCase{"title", QStringLiteral("News"), QStringLiteral("https://example.com/"), QStringLiteral("News")},
-        NameCase{"short_title_gives_host", QStringLiteral("Hi"), QStringLiteral("https://example.com/a"), QStringLiteral("examplecom")},
-        NameCase{"no_title_gives_host", std::nullopt, QStringLiteral("https://www.example.org/"), QStringLiteral("wwwexampleorg")},
-        NameCase{"empty_title_gives_host", QString(), QStringLiteral("http://example.net/"), QStringLiteral("examplenet")},
-        NameCase{"local_file_with_short_title", QStringLiteral("ab"), QStringLiteral("file:///tmp/a.html"), QStringLiteral("page")},
-        NameCase{"short_title_without_address", QStringLiteral("ab"), QString(), QStringLiteral("page")},
-        NameCase{"nothing_at_all", std::nullopt, QString(), QStringLiteral("page")},
-        NameCase{"short_host", std::nullopt, QStringLiteral("http://ab/"), QStringLiteral("page")},
-        NameCase{"unsafe_characters_removed", QStringLiteral("My Page: Home/Index.html"), QStringLiteral("https://example.com/"),
-                 QStringLiteral("My Page HomeIndexhtml")},
-        // Judged before removal: "a.b" is long enough, and gives "ab".
-        NameCase{"length_judged_before_removal", QStringLiteral("a.b"), QStringLiteral("https://example.com/"), QStringLiteral("ab")},
-        NameCase{"only_unsafe_characters", QStringLiteral("..."), QStringLiteral("https://example.com/"), QStringLiteral("page")},
-        NameCase{"long_title_cut_at_fifty", kFifty + QStringLiteral("bbbb"), QStringLiteral("https://example.com/"), kFifty},
-        NameCase{"cut_never_splits_a_pair", QString(49, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("zz"),
-                 QStringLiteral("https://example.com/"), QString(49, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80")}),
-    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 struct ExtensionCase {
     const char* name;

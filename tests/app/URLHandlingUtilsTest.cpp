@@ -199,53 +199,6 @@ TEST(URLHandlingUtils, DroppedFolderGivesItsIndexPage)
     EXPECT_EQ(URLHandlingUtils::mainURLForPasteboard(&data), QUrl::fromLocalFile(folder.filePath(QStringLiteral("index.html"))));
 }
 
-// --- File names ---------------------------------------------------------------------
-
-struct TextCase {
-    const char* name;
-    QString input;
-    int length;
-    QString expected;
-};
-
-void PrintTo(const TextCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-TEST(URLHandlingUtils, SanitizeFilenameRemovesTheTwelveCharacters)
-{
-    EXPECT_EQ(URLHandlingUtils::sanitizeFilename(QStringLiteral("My Page: Home/Index.html")), QStringLiteral("My Page HomeIndexhtml"));
-    EXPECT_EQ(URLHandlingUtils::sanitizeFilename(QStringLiteral("/\\?%*|\"'<>:.")), QString());
-    EXPECT_EQ(URLHandlingUtils::sanitizeFilename(QStringLiteral("a-b_c (d) [e] #f é 日本")), QStringLiteral("a-b_c (d) [e] #f é 日本"));
-}
-
-class Truncate : public testing::TestWithParam<TextCase> {};
-
-TEST_P(Truncate, KeepsComposedCharactersWhole)
-{
-    EXPECT_EQ(URLHandlingUtils::truncateString(GetParam().input, GetParam().length), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    URLHandlingUtils, Truncate,
-    testing::Values(
-        TextCase{"short", QString(20, QLatin1Char('a')), 50, QString(20, QLatin1Char('a'))},
-        TextCase{"long", QString(60, QLatin1Char('a')), 50, QString(50, QLatin1Char('a'))},
-        TextCase{"negative", QStringLiteral("abc"), -1, QStringLiteral("abc")},
-        TextCase{"zero", QStringLiteral("abc"), 0, QString()},
-        // U+1F600 is two UTF-16 units; a cut after its first unit takes both.
-        TextCase{"surrogate pair", QStringLiteral("ab\U0001F600cd"), 3, QStringLiteral("ab\U0001F600")},
-        // e + combining acute accent.
-        TextCase{"combining mark", QStringLiteral("abe\u0301cd"), 3, QStringLiteral("abe\u0301")},
-        TextCase{"cut before a composed character", QStringLiteral("abe\u0301cd"), 2, QStringLiteral("ab")}),
-    [](const testing::TestParamInfo<TextCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
-
 } // namespace
 
 #include "app/LoadErrorText.h"

@@ -4,11 +4,13 @@
 
 #include "model/TSLayerGroup.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -91,5 +93,85 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Batching,
         QString name = QString::fromLatin1(std::get<0>(info.param)).section('.', 0, 0);
         return name.toStdString() + (std::get<1>(info.param) == 1.0f ? "_x1" : "_x2");
     });
+
+// Every message and amount of work a capture reports.
+class RecordedProgress : public ProgressHandler {
+public:
+    void startWork(double amount) override
+    {
+        std::lock_guard guard(lock_);
+        total_ += amount;
+    }
+    void worked(double amount) override
+    {
+        std::lock_guard guard(lock_);
+        done_ += amount;
+    }
+    QString message() const override
+    {
+        std::lock_guard guard(lock_);
+        return messages_.value(messages_.size() - 1);
+    }
+    void setMessage(const QString& message) override
+    {
+        std::lock_guard guard(lock_);
+        messages_ << message;
+    }
+    QStringList messages() const
+    {
+        std::lock_guard guard(lock_);
+        return messages_;
+    }
+    double total() const
+    {
+        std::lock_guard guard(lock_);
+        return total_;
+    }
+    double done() const
+    {
+        std::lock_guard guard(lock_);
+        return done_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    QStringList messages_;
+    double total_ = 0;
+    double done_ = 0;
+};
+
+// "Capturing layer N of M" counts the layers done: it only counts up, and
+// ends at the last layer with all the announced work done, whether the
+// elements are rendered in batches or one at a time, on the main thread or
+// on a queue of the page's own.
+TEST(CaptureProgress, CountsLayersDoneUpToTheLast)
+{
+    const QRegularExpression counter(QStringLiteral("^Capturing layer (\\d+) of (\\d+)\\.\\.\\.$"));
+    for (const bool oneAtATime : {false, true})
+        for (const bool ownPageQueue : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "oneAtATime " << oneAtATime << ", ownPageQueue " << ownPageQueue);
+            auto progress = std::make_shared<RecordedProgress>();
+            CaptureSettings settings;
+            settings.oneAtATime = oneAtATime;
+            settings.ownPageQueue = ownPageQueue;
+            settings.progress = progress;
+            const CaptureResult result = captureFixture(QStringLiteral("batching.html"), settings);
+            ASSERT_FALSE(result.error) << result.error->debugDescription().toStdString();
+            int last = 0, of = 0, counted = 0;
+            for (const QString& message : progress->messages()) {
+                const QRegularExpressionMatch match = counter.match(message);
+                if (!match.hasMatch()) continue;
+                const int n = match.captured(1).toInt();
+                EXPECT_GE(n, last) << message.toStdString();
+                last = n;
+                of = match.captured(2).toInt();
+                ++counted;
+            }
+            EXPECT_GT(counted, 1);
+            EXPECT_GT(of, 10);
+            EXPECT_EQ(last, of);
+            EXPECT_DOUBLE_EQ(progress->done(), progress->total());
+        }
+}
 
 } // namespace

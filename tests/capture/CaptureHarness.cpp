@@ -4,6 +4,7 @@
 
 #include "engine/PngCodec.h"
 #include "jobs/CapturePipeline.h"
+#include "jobs/OperationQueue.h"
 #include "psd/PsdExport.h"
 
 #include <gtest/gtest.h>
@@ -87,12 +88,15 @@ QString fixturePath(const QString& name)
 CaptureResult captureFixture(const QString& name, const CaptureSettings& settings)
 {
     CaptureResult result;
+    // Outlives the page and its capture.
+    OperationQueue pageQueue(OperationQueue::Start::Running, 1);
     LoadedFixture loaded = loadedPage(name, settings);
     if (!loaded.view) return result;
 
     result.warnings = loaded.pipeline->warnings();
     result.captureSize = loaded.pipeline->captureSize();
-    auto outcome = loaded.pipeline->captureLayersAndWait();
+    if (settings.ownPageQueue) loaded.pipeline->setPageQueue(&pageQueue);
+    auto outcome = loaded.pipeline->captureLayersAndWait(settings.progress);
     if (settings.afterCapture) settings.afterCapture(*loaded.view);
     if (!outcome) {
         result.error = outcome.error();

@@ -3,6 +3,7 @@
 #include "model/Bitmap.h"
 #include "engine/Browser.h"
 #include "jobs/CaptureJob.h"
+#include "jobs/ProgressHandler.h"
 #include "SharedBrowser.h"
 #include "engine/WebView.h"
 
@@ -34,6 +35,11 @@ struct CaptureSettings {
     QString query;
     // Runs on the page after the capture, before it is closed.
     std::function<void(WebView&)> afterCapture;
+    // Receives the capture's progress.
+    std::shared_ptr<ProgressHandler> progress;
+    // The elements are rendered on a serial queue of the page's own instead
+    // of the main thread, as when several pages are captured at once.
+    bool ownPageQueue = false;
 };
 
 struct CaptureResult {

@@ -28,6 +28,10 @@ function layerInfo(layer) {
     top: layer.top, left: layer.left, bottom: layer.bottom, right: layer.right,
   };
   if (layer.children) info.children = layer.children.map(layerInfo);
+  if (layer.artboard) {
+    info.artboard = { rect: layer.artboard.rect, presetName: layer.artboard.presetName,
+                      backgroundType: layer.artboard.backgroundType };
+  }
   if (pixels && layer.imageData) info.pixels = sha1(layer.imageData);
   if (layer.vectorMask) {
     const stroke = layer.vectorStroke;

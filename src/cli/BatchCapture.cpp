@@ -1,0 +1,116 @@
+#include "cli/BatchCapture.h"
+
+#include "cli/Interruption.h"
+#include "cli/LoadedPage.h"
+#include "jobs/OperationQueue.h"
+#include "model/FileNames.h"
+#include "psd/PsdExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// The names given out in one folder during a run.
+class FolderNames {
+public:
+    explicit FolderNames(const QString& folder) : folder_(folder) {}
+
+    // A free path for a document named `base`, kept from every other page
+    // of the run until released.
+    QString reserve(const QString& base)
+    {
+        std::lock_guard guard(lock_);
+        const QString name = FileNames::freeName(base, QStringLiteral(".psd"), [this](const QString& candidate) {
+            return taken_.contains(candidate) || QFileInfo::exists(folder_.filePath(candidate));
+        });
+        taken_.insert(name);
+        return folder_.filePath(name);
+    }
+
+    void release(const QString& path)
+    {
+        std::lock_guard guard(lock_);
+        taken_.remove(QFileInfo(path).fileName());
+    }
+
+private:
+    QDir folder_;
+    std::mutex lock_;
+    QSet<QString> taken_;
+};
+
+// What the progress line calls a page until its title is known.
+QString pageLabel(const QUrl& url)
+{
+    if (url.isLocalFile()) return url.fileName();
+    return url.toDisplayString(QUrl::RemoveScheme | QUrl::StripTrailingSlash).mid(2);
+}
+
+void capturePage(const BatchOptions& options, FolderNames& names, PageResult& result, const std::shared_ptr<CliProgress::Page>& progress)
+{
+    PageOptions page = options.page;
+    page.url = result.url;
+    page.output.clear();
+    // Declared first: the capture's operations run here until it has ended.
+    OperationQueue pageQueue(OperationQueue::Start::Running, 1);
+    auto loaded = LoadedPage::open(page, &result.warnings);
+    if (!loaded) {
+        result.error = loaded.message();
+        return;
+    }
+    const auto title = (*loaded)->view().mainFrameTitle();
+    if (progress && title && !title->simplified().isEmpty()) progress->setName(title->simplified());
+    CapturePipeline& pipeline = (*loaded)->pipeline();
+    pipeline.setPageQueue(&pageQueue);
+    auto outcome = pipeline.captureLayersAndWait(progress);
+    if (Interruption::signal()) {
+        result.error = QStringLiteral("interrupted");
+        return;
+    }
+    if (!outcome) {
+        result.error = outcome.message();
+        return;
+    }
+    const QString path = names.reserve(FileNames::proposedFileName(title ? std::optional(*title) : std::nullopt, result.url.toString()));
+    if (Status written = PsdExport::write(*outcome->page, path, options.write); !written) {
+        names.release(path);
+        result.error = written.message();
+        return;
+    }
+    result.path = path;
+    result.cut = outcome->sizeLimitReached;
+}
+
+} // namespace
+
+std::vector<PageResult> captureAll(const BatchOptions& options, const std::shared_ptr<CliProgress>& progress)
+{
+    std::vector<PageResult> results;
+    for (const QUrl& url : options.page.urls) results.push_back(PageResult{url, {}, {}, false, {}});
+    FolderNames names(options.folder);
+    if (progress) progress->setPageCount(int(results.size()));
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < results.size(); i = next++) {
+            if (Interruption::signal()) {
+                results[i].error = QStringLiteral("interrupted");
+                continue;
+            }
+            auto page = progress ? progress->startPage(pageLabel(results[i].url)) : nullptr;
+            capturePage(options, names, results[i], page);
+            if (page) page->done();
+        }
+    };
+    // Each thread launches its browsers and lives as long as they do.
+    std::vector<std::thread> threads;
+    const size_t count = std::min(results.size(), size_t(std::max(1, options.jobs)));
+    for (size_t i = 0; i < count; ++i) threads.emplace_back(work);
+    for (std::thread& thread : threads) thread.join();
+    return results;
+}

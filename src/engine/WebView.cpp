@@ -452,6 +452,17 @@ Status WebView::setDeviceMetrics(Size size, double ratio)
     auto r = session_->call("Emulation.setDeviceMetricsOverride",
                             {{"width", int(whole.width)}, {"height", int(whole.height)}, {"deviceScaleFactor", ratio}, {"mobile", false}});
     if (!r) return r.error();
+    if (whole != bounds_) {
+        // The page's window follows, so that the browser never scales a
+        // viewport of one size into a surface of another.
+        auto window = browser_.connection().call("Browser.getWindowForTarget", {{"targetId", targetId_}}, "", std::chrono::seconds(5));
+        if (window && window->contains("windowId")) {
+            const Json bounds = {{"width", int(whole.width)}, {"height", int(whole.height)}};
+            auto resized = browser_.connection().call("Browser.setWindowBounds", {{"windowId", window->value("windowId", 0)}, {"bounds", bounds}},
+                                                      "", std::chrono::seconds(5));
+            if (!resized) qInfo("the page's window keeps its size: %s", qPrintable(resized.message()));
+        }
+    }
     if (whole != bounds_ || ratio != deviceScaleFactor_) sizeSettled_ = false;
     bounds_ = whole;
     deviceScaleFactor_ = ratio;

@@ -113,5 +113,20 @@
     }
     return beyond;
   };
-  engine.endRender = () => { rendering = false; };
+  // Scrolls the window, unseen by the page, so that the rectangle (x, y,
+  // width, height) in document coordinates lies inside the viewport if it
+  // can; answers where the viewport then is. endRender() scrolls back.
+  engine.scrollForRender = (x, y, width, height) => {
+    if (!rendering) {
+      seen = { width: window.innerWidth, height: window.innerHeight, x: window.scrollX, y: window.scrollY };
+      rendering = true;
+    }
+    const left = Math.max(0, Math.min(x, x + width - window.innerWidth));
+    window.scrollTo({ left: left, top: y, behavior: 'instant' });
+    return { x: window.scrollX, y: window.scrollY, width: window.innerWidth, height: window.innerHeight };
+  };
+  engine.endRender = () => {
+    if (window.scrollX !== seen.x || window.scrollY !== seen.y) window.scrollTo({ left: seen.x, top: seen.y, behavior: 'instant' });
+    rendering = false;
+  };
 })();

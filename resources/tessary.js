@@ -235,21 +235,26 @@
     };
 
     // Wraps every laid-out text node whose parent is an HTML element in a
-    // TSTEXT element that carries the decoration its text draws.
-    Tessary.prototype.wrapTextNodesWithElementNodes = function (node) {
-        if (node.nodeType === 3) {
+    // TSTEXT element that carries the decoration its text draws. Two passes
+    // over the whole document: everything is read first (one layout), then
+    // every node is replaced, so no node forces a fresh layout of the page.
+    Tessary.prototype.wrapTextNodesWithElementNodes = function (root) {
+        var found = [];
+        var walker = this.doc.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        for (var node = walker.nextNode(); node; node = walker.nextNode()) {
             var parent = node.parentNode;
-            if (!isHtmlElement(parent) || UNWRAPPABLE_PARENTS[tagOf(parent)]) return;
-            if (textLineRects(node).length === 0) return;
+            if (!isHtmlElement(parent) || UNWRAPPABLE_PARENTS[tagOf(parent)]) continue;
+            if (textLineRects(node).length === 0) continue;
+            found.push({node: node, decoration: decorationFor(parent)});
+        }
+        for (var i = 0; i < found.length; i++) {
             var wrapper = this.doc.createElement(WRAPPER_TAG);
             // The wrapper must lay out like the bare text it replaces: rules
             // the page aims at every child ("> *") must not touch it.
-            wrapper.setAttribute('style', 'all: unset; text-decoration:' + decorationFor(parent) + ';');
-            parent.replaceChild(wrapper, node);
-            wrapper.appendChild(node);
-            return;
+            wrapper.setAttribute('style', 'all: unset; text-decoration:' + found[i].decoration + ';');
+            found[i].node.parentNode.replaceChild(wrapper, found[i].node);
+            wrapper.appendChild(found[i].node);
         }
-        for (var i = 0; i < node.childNodes.length; i++) this.wrapTextNodesWithElementNodes(node.childNodes[i]);
     };
 
     Tessary.prototype.rootElement = function () {
@@ -411,15 +416,25 @@
         return reach;
     }
 
-    function paintOverflow(el) {
+    // The blur and drop-shadow reach of the filters of an element and its
+    // ancestors; `memo` (a Map, optional) keeps each element's sum so that a
+    // whole-document pass visits every ancestor once.
+    function ancestorFilterReach(el, memo) {
+        if (!el || el.nodeType !== 1) return 0;
+        if (memo && memo.has(el)) return memo.get(el);
+        var reach = filterReach(computed(el).filter) + ancestorFilterReach(el.parentElement, memo);
+        if (memo) memo.set(el, reach);
+        return reach;
+    }
+
+    function paintOverflow(el, memo) {
         var cs = computed(el);
         var reach = shadowReach(cs.boxShadow, true);
         reach = Math.max(reach, shadowReach(cs.textShadow, false));
         if (cs.outlineStyle !== 'none') reach = Math.max(reach, (parseFloat(cs.outlineWidth) || 0) + Math.max(0, parseFloat(cs.outlineOffset) || 0));
         var outset = lengths(cs.borderImageOutset || '');
         if (cs.borderImageSource !== 'none') reach = Math.max(reach, Math.max.apply(null, outset.concat([0])));
-        var filters = 0;
-        for (var e = el; e && e.nodeType === 1; e = e.parentElement) filters += filterReach(computed(e).filter);
+        var filters = ancestorFilterReach(el, memo);
         if (tagOf(el) === WRAPPER_TAG) {
             var size = parseFloat(cs.fontSize) || 16;
             var offset = parseFloat(cs.textUnderlineOffset) || 0;
@@ -525,7 +540,7 @@
         {name: 'root', test: function (el) { return el === el.ownerDocument.documentElement || tagOf(el) === 'BODY'; }},
         {name: 'svg root', test: function (el) { return el.tagName.toLowerCase() === 'svg'; }},
         {name: 'loose pseudo-element', test: function (el) { return hasLoosePseudoElement(el); }},
-        {name: 'rotated, skewed or 3D', test: function (el) { return rotatedOrSkewed(el); }}
+        {name: 'rotated, skewed or 3D', test: function (el, memo) { return rotatedOrSkewed(el, memo); }}
     ];
 
     function hasLoosePseudoElement(el) {
@@ -541,20 +556,26 @@
         return false;
     }
 
-    // A transform other than translation and scaling, on the element or an ancestor.
-    function rotatedOrSkewed(el) {
-        for (var e = el; e && e.nodeType === 1; e = e.parentElement) {
-            var cs = computed(e);
-            if ((cs.rotate || 'none') !== 'none') return true;
-            var t = cs.transform;
-            if (!t || t === 'none') continue;
-            if (t.indexOf('matrix3d') === 0) return true;
-            var m = t.match(/matrix\(([^)]*)\)/);
-            if (!m) return true;
-            var v = m[1].split(',').map(parseFloat);
-            if (Math.abs(v[1]) > 1e-9 || Math.abs(v[2]) > 1e-9) return true;
-        }
-        return false;
+    // Whether an element's own transform is more than translation and scaling.
+    function ownTransformRotatesOrSkews(cs) {
+        if ((cs.rotate || 'none') !== 'none') return true;
+        var t = cs.transform;
+        if (!t || t === 'none') return false;
+        if (t.indexOf('matrix3d') === 0) return true;
+        var m = t.match(/matrix\(([^)]*)\)/);
+        if (!m) return true;
+        var v = m[1].split(',').map(parseFloat);
+        return Math.abs(v[1]) > 1e-9 || Math.abs(v[2]) > 1e-9;
+    }
+
+    // A transform other than translation and scaling, on the element or an
+    // ancestor; `memo` (a Map, optional) keeps each element's answer.
+    function rotatedOrSkewed(el, memo) {
+        if (!el || el.nodeType !== 1) return false;
+        if (memo && memo.has(el)) return memo.get(el);
+        var answer = ownTransformRotatesOrSkews(computed(el)) || rotatedOrSkewed(el.parentElement, memo);
+        if (memo) memo.set(el, answer);
+        return answer;
     }
 
     function hasGeneratedContent(el) {
@@ -564,12 +585,71 @@
         return (before && before !== 'none' && before !== 'normal') || (after && after !== 'none' && after !== 'normal');
     }
 
+    // Elements that paint something of their own whatever their style says:
+    // replaced and form elements, and those whose inside lives elsewhere.
+    var ALWAYS_PAINTS = {IMG: 1, VIDEO: 1, CANVAS: 1, IFRAME: 1, EMBED: 1, OBJECT: 1, AUDIO: 1, INPUT: 1,
+        TEXTAREA: 1, SELECT: 1, BUTTON: 1, METER: 1, PROGRESS: 1, DIALOG: 1, DETAILS: 1, SUMMARY: 1,
+        MARQUEE: 1, FIELDSET: 1, LEGEND: 1};
+
+    function transparentColor(color) {
+        return /^transparent$|^rgba\(.*,\s*0\)$/.test(color);
+    }
+
+    // Whether an element's own painting (not its children's: its text is
+    // in wrappers of its own) is certainly nothing: no background, border,
+    // shadow, outline, marker, generated content, scroll bar, ellipsis or
+    // embedded content. When in doubt it paints.
+    function paintsNothing(el, cs) {
+        if (!isHtmlElement(el) || el === el.ownerDocument.documentElement || tagOf(el) === 'BODY') return false;
+        var tag = tagOf(el);
+        if (tag === WRAPPER_TAG || ALWAYS_PAINTS[tag] || tag.indexOf('-') !== -1 || el.shadowRoot || el.hasAttribute('popover')) return false;
+        if (!transparentColor(cs.backgroundColor) || cs.backgroundImage !== 'none') return false;
+        var sides = ['Top', 'Right', 'Bottom', 'Left'];
+        for (var i = 0; i < sides.length; i++) {
+            var style = cs['border' + sides[i] + 'Style'];
+            if (style !== 'none' && style !== 'hidden' && parseFloat(cs['border' + sides[i] + 'Width']) > 0) return false;
+        }
+        if (cs.borderImageSource !== 'none' || cs.boxShadow !== 'none') return false;
+        if (cs.outlineStyle !== 'none' && parseFloat(cs.outlineWidth) > 0) return false;
+        if ((cs.backdropFilter || 'none') !== 'none' || (cs.webkitBackdropFilter || 'none') !== 'none') return false;
+        if ((cs.webkitBoxReflect || 'none') !== 'none' || (cs.appearance || 'none') !== 'none') return false;
+        if (cs.content && cs.content !== 'normal' && cs.content !== 'none') return false;
+        if (cs.display === 'list-item' && (cs.listStyleType !== 'none' || cs.listStyleImage !== 'none')) return false;
+        if (hasGeneratedContent(el)) return false;
+        if (cs.columnRuleStyle !== 'none' && parseFloat(cs.columnRuleWidth) > 0) return false;
+        if ((cs.textOverflow || 'clip') !== 'clip' || (cs.resize || 'none') !== 'none') return false;
+        if (cs.overflowX === 'scroll' || cs.overflowY === 'scroll') return false;
+        if ((cs.overflowX === 'auto' || cs.overflowY === 'auto') &&
+            (el.scrollHeight > el.clientHeight || el.scrollWidth > el.clientWidth)) return false;
+        for (var n = el.firstChild; n; n = n.nextSibling) {
+            if (n.nodeType === 3 && /\S/.test(n.data)) return false;
+        }
+        return true;
+    }
+
+    // Whether where an element paints follows the scroll position: it or an
+    // ancestor is fixed or sticky, or its background is fixed to the
+    // viewport. `memo` (a Map, optional) keeps each element's answer.
+    function pinnedToViewport(el, memo) {
+        if (!el || el.nodeType !== 1) return false;
+        if (memo && memo.has(el)) return memo.get(el);
+        var cs = computed(el);
+        var answer = cs.position === 'fixed' || cs.position === 'sticky' || /fixed/.test(cs.backgroundAttachment) ||
+            pinnedToViewport(el.parentElement, memo);
+        if (memo) memo.set(el, answer);
+        return answer;
+    }
+
     // Where each element paints, measured once with every element in its
     // original style: the border box grown by what it paints beyond it,
-    // with a small guard, in page pixels. Elements without a box, or with
-    // no area and nothing else to paint, are marked empty.
+    // with a small guard, in page pixels. Elements without a box, with no
+    // area and nothing else to paint, or whose own painting is nothing at
+    // all, are marked empty.
     Tessary.prototype.measureAll = function () {
         var out = [];
+        var filterMemo = new Map();
+        var transformMemo = new Map();
+        var pinnedMemo = new Map();
         var sx = window.scrollX || 0;
         var sy = window.scrollY || 0;
         for (var i = 0; i < this.elements.length; i++) {
@@ -578,21 +658,24 @@
             var r = el.getBoundingClientRect();
             var cs = computed(el);
             var marker = cs.display === 'list-item' && cs.listStyleType !== 'none';
-            var empty = rects.length === 0 || (r.width * r.height === 0 && !marker && !hasGeneratedContent(el));
+            var empty = rects.length === 0 || (r.width * r.height === 0 && !marker && !hasGeneratedContent(el)) ||
+                paintsNothing(el, cs);
             var alone = null;
             for (var k = 0; k < RENDER_ALONE_RULES.length && !alone; k++) {
-                if (RENDER_ALONE_RULES[k].test(el)) alone = RENDER_ALONE_RULES[k].name;
+                if (RENDER_ALONE_RULES[k].test(el, transformMemo)) alone = RENDER_ALONE_RULES[k].name;
             }
-            var reach = paintOverflow(el) + 2;
+            var overflow = paintOverflow(el, filterMemo);
+            var reach = overflow + 2;
             var size = parseFloat(cs.fontSize) || 16;
             var left = reach + (marker ? 3 * size : 0);
             out.push({
                 index: i,
                 empty: empty,
                 alone: alone,
+                pinned: pinnedToViewport(el, pinnedMemo),
                 box: {x: r.left + sx, y: r.top + sy, width: r.width, height: r.height},
                 extent: {x: r.left + sx - left, y: r.top + sy - reach, width: r.width + left + reach, height: r.height + 2 * reach},
-                overflow: paintOverflow(el)
+                overflow: overflow
             });
         }
         return out;

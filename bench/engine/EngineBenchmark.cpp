@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -133,6 +135,40 @@ void BM_FullPage(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(take(view->imageForRect({0, 0, document.width, document.height}, false, 1)).get());
 }
 BENCHMARK(BM_FullPage)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// One 1000 x 300 screenshot in the middle of a page of text, outside the
+// 768 px window, as the page grows; and the same area at the top of the
+// window. Arguments: page height in pixels; 0 for the area in the window,
+// 1 for one beyond it, 2 for the same allowed to scroll there.
+void BM_ClipOnTallPage(benchmark::State& state)
+{
+    static QTemporaryDir folder;
+    const int height = int(state.range(0));
+    const QString path = folder.filePath(QStringLiteral("tall-%1.html").arg(height));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the page");
+        QString html = QStringLiteral("<!DOCTYPE html><body style='margin:0;font:16px/20px sans-serif'>");
+        for (int line = 0; line < height / 20; ++line)
+            html += QStringLiteral("<div style='height:20px'>Line %1 of a tall page, with some words to set.</div>").arg(line);
+        file.write(html.toUtf8());
+    }
+    auto view = take(browser(true).newPage());
+    check(view->setFrameSize({1000, 768}));
+    check(view->loadAndWait(QUrl::fromLocalFile(path), 60s));
+    const Rect clip = state.range(1) ? Rect{0, double(height / 2), 1000, 300} : Rect{0, 100, 1000, 300};
+    const auto scrolling = state.range(1) == 2 ? WebView::Scrolling::MayScroll : WebView::Scrolling::Never;
+    for (auto _ : state) benchmark::DoNotOptimize(take(view->imageForRect(clip, false, 1, scrolling)).get());
+}
+BENCHMARK(BM_ClipOnTallPage)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Args({20000, 1})
+    ->Args({80000, 1})
+    ->Args({80000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseRealTime();
 
 // A screenshot reply of about 12 MB: JSON parse, then base64 and PNG decode.
 struct BigReply {

@@ -1,6 +1,9 @@
 #include "capture/BatchPlanner.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -9,36 +12,80 @@ bool meets(const Rect& a, const Rect& b)
     return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
 }
 
+// The members' extents of one batch, filed by the horizontal strips of the
+// page they cross, so that a question about one rectangle only looks at
+// the members near it.
+class StripIndex {
+public:
+    static constexpr double kStrip = 128;
+
+    bool meetsAny(const Rect& r, const std::vector<BatchCandidate>& all) const
+    {
+        for (long s = first(r); s <= last(r); ++s) {
+            const auto strip = strips_.find(s);
+            if (strip == strips_.end()) continue;
+            for (int m : strip->second)
+                if (meets(all[m].extent, r)) return true;
+        }
+        return false;
+    }
+
+    void add(int member, const Rect& r)
+    {
+        for (long s = first(r); s <= last(r); ++s) strips_[s].push_back(member);
+    }
+
+private:
+    static long first(const Rect& r) { return long(std::floor(r.y / kStrip)); }
+    static long last(const Rect& r) { return long(std::floor(std::max(r.y, r.bottom() - 1e-9) / kStrip)); }
+
+    std::unordered_map<long, std::vector<int>> strips_;
+};
+
 struct OpenBatch {
     Batch batch;
     bool closed = false; // a batch of one element that is rendered alone
+    StripIndex extents;
 };
-
-bool fits(const OpenBatch& open, const BatchCandidate& c, const std::vector<BatchCandidate>& all, const Relatedness& related)
-{
-    if (open.closed) return false;
-    for (int m : open.batch.members) {
-        const BatchCandidate& member = all[m];
-        if (meets(member.extent, c.extent) || related(member.element, c.element)) return false;
-    }
-    return true;
-}
 
 } // namespace
 
-std::vector<Batch> planBatches(const std::vector<BatchCandidate>& candidates, const Relatedness& related)
+std::vector<Batch> planBatches(const std::vector<BatchCandidate>& candidates, const ParentOf& parentOf)
 {
     std::vector<OpenBatch> open;
+    // The batch each placed element is in, and for each element the batches
+    // that hold one of its descendants.
+    std::unordered_map<int, int> batchOf;
+    std::unordered_map<int, std::unordered_set<int>> batchesBelow;
+    std::vector<int> chain;
+    std::unordered_set<int> excluded;
     for (int i = 0; i < int(candidates.size()); ++i) {
         const BatchCandidate& c = candidates[i];
-        auto target = c.alone ? open.end()
-                              : std::find_if(open.begin(), open.end(), [&](const OpenBatch& b) { return fits(b, c, candidates, related); });
-        if (target == open.end()) {
-            open.push_back({Batch{{}, {}}, c.alone});
-            target = open.end() - 1;
+        chain.clear();
+        for (int a = parentOf(c.element); a >= 0; a = parentOf(a)) chain.push_back(a);
+
+        int target = -1;
+        if (!c.alone) {
+            excluded.clear();
+            for (int a : chain)
+                if (const auto b = batchOf.find(a); b != batchOf.end()) excluded.insert(b->second);
+            if (const auto below = batchesBelow.find(c.element); below != batchesBelow.end())
+                excluded.insert(below->second.begin(), below->second.end());
+            for (int b = 0; b < int(open.size()) && target < 0; ++b) {
+                if (open[b].closed || excluded.count(b) || open[b].extents.meetsAny(c.extent, candidates)) continue;
+                target = b;
+            }
         }
-        target->batch.members.push_back(i);
-        target->batch.area = target->batch.area.united(c.extent);
+        if (target < 0) {
+            open.push_back({Batch{{}, {}}, c.alone, {}});
+            target = int(open.size()) - 1;
+        }
+        OpenBatch& batch = open[target];
+        batch.batch.members.push_back(i);
+        batch.batch.area = batch.batch.area.united(c.extent);
+        batch.extents.add(i, c.extent);
+        batchOf[c.element] = target;
+        for (int a : chain) batchesBelow[a].insert(target);
     }
     std::vector<Batch> batches;
     batches.reserve(open.size());

@@ -21,18 +21,19 @@ struct Batch {
     Rect area;                // union of the members' extents
 };
 
-// Whether one element is an ancestor of the other (either way round).
-using Relatedness = std::function<bool(int elementA, int elementB)>;
+// The parent of an element (page-side handles), or -1 for the root.
+using ParentOf = std::function<int(int element)>;
 
 // First fit in candidate order: each candidate joins the first batch it is
 // compatible with, or opens a new one. Batches come out ordered by their
-// first member.
-std::vector<Batch> planBatches(const std::vector<BatchCandidate>& candidates, const Relatedness& related);
+// first member. Each candidate costs its ancestor chain and the members
+// near its extent, never a pass over every member of every batch.
+std::vector<Batch> planBatches(const std::vector<BatchCandidate>& candidates, const ParentOf& parentOf);
 
-// Splits a batch's area into bands that skip long empty stretches: members
-// whose extents lie far apart vertically are rendered by separate
-// screenshots when the empty area between them (width x gap) exceeds
-// maxEmptyArea. Each band lists its members; a member is in exactly one band.
+// Splits a batch's area into bands that skip empty stretches: members
+// whose extents lie apart vertically are rendered by separate screenshots
+// when the empty area between them (width x gap) exceeds maxEmptyArea.
+// Each band lists its members; a member is in exactly one band.
 struct Band {
     Rect area;
     std::vector<int> members;

@@ -118,23 +118,15 @@ Result<std::vector<ElementExtent>> TSPage::measureAll()
         e.extent = rectFrom(m.value("extent", nlohmann::json::object()));
         e.empty = m.value("empty", false);
         e.alone = text(m, "alone");
+        e.pinned = m.value("pinned", false);
         out.push_back(e);
     }
     return out;
 }
 
-bool TSPage::isAncestor(int ancestor, int element) const
+int TSPage::parentOf(int element) const
 {
-    for (int e = element; e >= 0 && e < int(parentElement_.size());) {
-        e = parentElement_[e];
-        if (e == ancestor) return true;
-    }
-    return false;
-}
-
-bool TSPage::related(int elementA, int elementB) const
-{
-    return isAncestor(elementA, elementB) || isAncestor(elementB, elementA);
+    return element >= 0 && element < int(parentElement_.size()) ? parentElement_[element] : -1;
 }
 
 Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vector<int>& elements)

@@ -30,6 +30,7 @@ struct ElementExtent {
     Rect extent;
     bool empty = false;
     QString alone; // empty when the element may share a screenshot
+    bool pinned = false; // paints where the scroll position says (fixed, sticky)
 };
 
 // The root of a capture's layer tree and the handle on the loaded page that
@@ -75,8 +76,8 @@ public:
     // Measures every element, indexed by element handle. Call after
     // createLayers and before the first show.
     Result<std::vector<ElementExtent>> measureAll();
-    // Whether one element contains the other in the document.
-    bool related(int elementA, int elementB) const;
+    // The element's parent among the measured elements, or -1 for the root.
+    int parentOf(int element) const;
 
 private:
     Status prepare();
@@ -84,8 +85,6 @@ private:
     Result<nlohmann::json> call(const QString& method, nlohmann::json arguments = nlohmann::json::array());
     QString fontNameFor(int element);
     std::optional<TextFacts> textFactsFrom(const nlohmann::json& info, int element);
-
-    bool isAncestor(int ancestor, int element) const;
 
     WebView& view_;
     std::vector<int> parentElement_; // by element handle; -1 for the root

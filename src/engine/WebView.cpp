@@ -23,6 +23,11 @@ const char* const kConsoleBinding = "__ts_RxN4H_console";
 // Chromium leaves parts of very tall captures transparent; taller rectangles
 // are rendered in tiles of at most this many device pixels.
 constexpr double kMaxTileDevicePixels = 8192;
+// What one rendering costs, in milliseconds: inside the viewport, and beyond
+// it (a fixed part and a part per pixel of document height).
+constexpr double kInViewportRenderCost = 55;
+constexpr double kBeyondViewportRenderCost = 60;
+constexpr double kBeyondViewportCostPerPixel = 0.008;
 
 // Text of a console call's arguments, joined by blanks.
 QString consoleText(const Json& args)
@@ -533,7 +538,38 @@ Result<BitmapPtr> WebView::captureTile(const Rect& rect, double scale, bool beyo
     return PngCodec::decode(png->data(), png->size());
 }
 
-Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, double scale)
+bool WebView::scrollingIsCheaper(const Rect& rect, double documentHeight) const
+{
+    // Measured: a rendering inside the viewport costs about as much as the
+    // fixed part of one beyond it, which then grows by about 8 ms per 1,000
+    // px of document height (the browser lays out and records the whole
+    // document for it).
+    if (rect.width > bounds_.width || bounds_.height < 1) return false;
+    const double parts = std::ceil(rect.height / bounds_.height);
+    return parts * kInViewportRenderCost < kBeyondViewportRenderCost + kBeyondViewportCostPerPixel * documentHeight;
+}
+
+std::optional<Result<BitmapPtr>> WebView::imageByScrolling(const Rect& rect, double scale)
+{
+    BitmapPtr image = Bitmap::bitmapRGBAWithSize({rect.width * scale, rect.height * scale});
+    const double clipScale = scale / deviceScaleFactor_;
+    const double partHeight = std::max(1.0, std::min(bounds_.height, std::floor(kMaxTileDevicePixels / scale)));
+    for (double top = 0; top < rect.height; top += partHeight) {
+        const Rect part{rect.x, rect.y + top, rect.width, std::min(partHeight, rect.height - top)};
+        auto viewport = callPageFunction({engineObjectName(), QStringLiteral("scrollForRender"),
+                                          Json::array({part.x, part.y, part.width, part.height})});
+        if (!viewport) return Result<BitmapPtr>(viewport.error());
+        const Rect shown{viewport->value("x", 0.0), viewport->value("y", 0.0), viewport->value("width", 0.0), viewport->value("height", 0.0)};
+        // Snapping or a page that cannot scroll may leave the part outside.
+        if (shown.intersected(part) != part) return std::nullopt;
+        auto pixels = captureTile(part, clipScale, false);
+        if (!pixels) return Result<BitmapPtr>(pixels.error());
+        image->drawCopy(**pixels, Point{0, std::round(top * scale)});
+    }
+    return Result<BitmapPtr>(image);
+}
+
+Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, double scale, Scrolling scrolling)
 {
     TS_REQUIRE(scale > 0);
     std::lock_guard pageLock(pageMutex_);
@@ -548,6 +584,20 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
     auto begin = callPageFunction({engineObjectName(), QStringLiteral("beginRender"), Json::array({rect.x, rect.y, rect.width, rect.height})});
     const bool guarded = begin.ok() && begin->is_boolean();
     const bool beyond = !guarded || begin->get<bool>();
+
+    if (beyond && guarded && scrolling == Scrolling::MayScroll) {
+        auto document = documentSize();
+        std::optional<Result<BitmapPtr>> scrolled;
+        if (document && scrollingIsCheaper(rect, document->height)) scrolled = imageByScrolling(rect, scale);
+        if (scrolled && !*scrolled) {
+            callPageFunction({engineObjectName(), QStringLiteral("endRender")});
+            return *scrolled;
+        }
+        if (scrolled) {
+            if (auto ended = callPageFunction({engineObjectName(), QStringLiteral("endRender")}); !ended) return ended.error();
+            return *scrolled;
+        }
+    }
 
     // The browser renders at the page's device pixel ratio times the clip's
     // scale.

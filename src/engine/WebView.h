@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class Browser;
 class LiveView;
@@ -139,7 +140,15 @@ public:
     // pixels. Without background, what the page does not paint stays
     // transparent. Parts beyond the viewport are rendered too, without the
     // page noticing (no resize, scroll or media query events).
-    Result<BitmapPtr> imageForRect(const Rect& rect, bool withBackground, double scale);
+    //
+    // Rendering beyond the viewport costs more the taller the document is.
+    // With `scrolling` MayScroll the page may instead be scrolled (unseen by
+    // its scripts, and back afterwards) so that each part of the rectangle
+    // is rendered inside the viewport, wherever that is cheaper. Only for
+    // rectangles whose painting does not depend on the scroll position: no
+    // fixed or sticky element, no fixed background.
+    enum class Scrolling { Never, MayScroll };
+    Result<BitmapPtr> imageForRect(const Rect& rect, bool withBackground, double scale, Scrolling scrolling = Scrolling::Never);
 
     // The user agent the page sends: the browser's own and the application name.
     const QString& userAgent() const { return userAgent_; }
@@ -183,6 +192,13 @@ private:
     // is the page at its new size.
     void waitUntilSized();
     Result<BitmapPtr> captureTile(const Rect& rect, double scale, bool beyondViewport);
+    // Renders `rect` in viewport-high parts, scrolling the page to each;
+    // nothing when the page could not be scrolled there (the caller then
+    // renders beyond the viewport).
+    std::optional<Result<BitmapPtr>> imageByScrolling(const Rect& rect, double scale);
+    // Whether scrolling to each viewport-high part of `rect` is cheaper than
+    // one rendering beyond the viewport of a document `documentHeight` high.
+    bool scrollingIsCheaper(const Rect& rect, double documentHeight) const;
 
     // Replies to commands sent without waiting may arrive after this view is
     // gone; their callbacks run only while the view lives.

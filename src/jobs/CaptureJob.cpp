@@ -112,22 +112,22 @@ void CaptureJob::registerBatches(const LayerList& layers)
             continue;
         }
         candidates.push_back({layer->element(), rect, alone});
-        members.push_back({layer, i, rect});
+        members.push_back({layer, i, rect, m.pinned});
     }
     if (nothingToPaint)
         operation(Operation::create([self, nothingToPaint] { self->layersDone(nothingToPaint); }), pageQueue());
     const TSPage& page = *page_;
-    for (const Batch& batch : planBatches(candidates, [&page](int a, int b) { return page.related(a, b); })) {
+    for (const Batch& batch : planBatches(candidates, [&page](int element) { return page.parentOf(element); })) {
         std::vector<Member> chosen;
         for (int m : batch.members) chosen.push_back(members[m]);
         operation(Operation::create([self, chosen] { self->captureBatch(chosen); }), pageQueue());
     }
 }
 
-Result<BitmapPtr> CaptureJob::render(const Rect& rect)
+Result<BitmapPtr> CaptureJob::render(const Rect& rect, WebView::Scrolling scrolling)
 {
     ++stats_.screenshots;
-    return timed(stats_.screenshotSeconds, [&] { return view_->imageForRect(rect, false, scale_); });
+    return timed(stats_.screenshotSeconds, [&] { return view_->imageForRect(rect, false, scale_, scrolling); });
 }
 
 // Shows the batch's members together, renders them with as few screenshots
@@ -163,7 +163,8 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
         batch.members.push_back(i);
     }
     for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea)) {
-        auto image = render(band.area);
+        const bool pinned = std::any_of(band.members.begin(), band.members.end(), [&](int i) { return kept[i].pinned; });
+        auto image = render(band.area, pinned ? WebView::Scrolling::Never : WebView::Scrolling::MayScroll);
         if (!image) return setError((image.error()));
         for (int i : band.members) {
             const Rect& r = kept[i].rect;
@@ -240,7 +241,7 @@ void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int i
     }
     const Rect rect = rectangleFor(*layer, shown->bounds);
     if (!rect.isEmpty()) {
-        auto image = render(rect);
+        auto image = render(rect, WebView::Scrolling::Never);
         if (!image) return setError((image.error()));
         addBitmap({layer, index, rect}, *image, shown->text, box);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/TSPage.h"
+#include "engine/WebView.h"
 #include "jobs/CaptureOptions.h"
 #include "jobs/ProgressHandler.h"
 #include "jobs/ZNJob.h"
@@ -72,6 +73,7 @@ private:
         std::shared_ptr<TSPageLayer> layer;
         int index = 0;
         Rect rect;
+        bool pinned = false; // painted where the scroll position says
     };
 
     void fail(const Error& error);
@@ -84,7 +86,7 @@ private:
     void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);
     Rect rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const;
-    Result<BitmapPtr> render(const Rect& rect);
+    Result<BitmapPtr> render(const Rect& rect, WebView::Scrolling scrolling);
     void finishCapture(int count);
     void startWork(double amount);
     void worked(double amount);

@@ -24,9 +24,10 @@ std::unique_ptr<WebView> pageWith(const char* fixture, Size viewport)
     return pageAt(fixtureUrl(QString::fromUtf8(fixture)), viewport);
 }
 
-BitmapPtr render(WebView& view, Rect rect, bool withBackground, double scale)
+BitmapPtr render(WebView& view, Rect rect, bool withBackground, double scale,
+                 WebView::Scrolling scrolling = WebView::Scrolling::Never)
 {
-    auto image = view.imageForRect(rect, withBackground, scale);
+    auto image = view.imageForRect(rect, withBackground, scale, scrolling);
     EXPECT_TRUE(image.ok()) << image.message().toStdString();
     return image.ok() ? *image : Bitmap::bitmapRGBAWithSize({});
 }
@@ -59,7 +60,12 @@ TEST_P(RenderGuard, PageDoesNotNoticeRenderingBeyondTheViewport)
         render(*view, {0, 0, 400, document->height}, false, scale);
         render(*view, {0, 2000, 400, 500}, true, scale);
         render(*view, {0, 0, 200, 100}, false, scale);
+        // Scrolled to, and back, unseen.
+        render(*view, {0, 3000, 400, 300}, false, scale, WebView::Scrolling::MayScroll);
     }
+    auto scrolled = view->evaluateWebScript(QStringLiteral("window.scrollY"));
+    ASSERT_TRUE(scrolled.ok());
+    EXPECT_EQ(scrolled->value, 0);
     // Events the renders caused would be dispatched with the next frames.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(observed(*view), kNothingObserved);
@@ -130,10 +136,13 @@ TEST(Render, RectanglesAreInDocumentCoordinatesFromTheTop)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         for (double scale : {1.0, 2.0}) {
-            BitmapPtr image = render(*view, row.rect, false, scale);
+            for (auto scrolling : {WebView::Scrolling::Never, WebView::Scrolling::MayScroll}) {
+            SCOPED_TRACE(scrolling == WebView::Scrolling::Never ? "in place" : "may scroll");
+            BitmapPtr image = render(*view, row.rect, false, scale, scrolling);
             ASSERT_EQ(image->height(), int64_t(row.rect.height * scale));
             EXPECT_EQ(pixelAt(*image, 0, 0), row.top);
             EXPECT_EQ(pixelAt(*image, image->width() - 1, image->height() - 1), row.bottom);
+            }
         }
     }
 }

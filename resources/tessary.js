@@ -264,7 +264,10 @@
     Tessary.prototype.describe = function (el, parentIndex) {
         var cs = computed(el);
         var style = el.getAttribute('style') || '';
-        el.setAttribute(SAVED_STYLE, style + ';color:' + cs.color + ';opacity:1.0;text-shadow:' + cs.textShadow + ';');
+        // Opacity and blending belong to the layer: the element paints
+        // without them.
+        el.setAttribute(SAVED_STYLE, style + ';color:' + cs.color + ';opacity:1.0;text-shadow:' + cs.textShadow +
+            ';mix-blend-mode:normal !important;');
         var zApplies = zIndexApplies(el, cs);
         var zAuto = !zApplies || cs.zIndex === 'auto';
         var index = this.elements.push(el) - 1;
@@ -278,7 +281,8 @@
             zIndexAuto: zAuto,
             stackingContext: formsStackingContext(el, cs, zApplies),
             positioned: cs.position !== 'static',
-            html: isHtmlElement(el)
+            html: isHtmlElement(el),
+            blendMode: cs.mixBlendMode || 'normal'
         };
     };
 

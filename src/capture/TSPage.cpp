@@ -22,6 +22,7 @@ ElementFacts factsFrom(const nlohmann::json& r)
     f.stackingContext = r.value("stackingContext", false);
     f.positioned = r.value("positioned", false);
     f.html = r.value("html", true);
+    f.blendMode = QString::fromStdString(r.value("blendMode", std::string("normal")));
     return f;
 }
 

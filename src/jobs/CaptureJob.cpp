@@ -4,6 +4,7 @@
 #include "capture/ShapeLayerExtraction.h"
 #include "capture/TextLayerExtraction.h"
 #include "engine/WebView.h"
+#include "model/PlusLighter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -264,6 +265,7 @@ void CaptureJob::finishCapture(int count)
     }
     page_->pruneEmptyLayers();
     page_->replaceGroupsWithOnlyOneSubLayer();
+    resolvePlusLighter(*page_);
     page_->flattenGroupsDeeperThan(options_.maxLayerDepth);
     stats_.boxes = boxes_;
     stats_.shapeLayers = shapeLayers_;

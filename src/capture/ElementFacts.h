@@ -16,4 +16,5 @@ struct ElementFacts {
     bool positioned = false; // position is not static
     bool html = true;        // an HTML element (its inside is walked)
     QString blendMode;       // the computed mix-blend-mode ("normal", "multiply", ...)
+    bool backdropFilter = false; // the element filters what lies behind it
 };

@@ -54,7 +54,8 @@ TEST_P(Compositing, CompositeMatchesTheBrowsersRendering)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Compositing,
     testing::Values(CompositingCase{"blend-modes.html", false}, CompositingCase{"isolation.html", false},
-                    CompositingCase{"blend-on-canvas.html", false}),
+                    CompositingCase{"blend-on-canvas.html", false}, CompositingCase{"backdrop-filter.html", false},
+                    CompositingCase{"backdrop-filter.html", true}, CompositingCase{"backdrop-only.html", false}),
     [](const auto& info) {
         QString name = QFileInfo(QString::fromLatin1(info.param.fixture)).completeBaseName();
         name.replace(QLatin1Char('-'), QLatin1Char('_'));

@@ -469,6 +469,25 @@
         return reach;
     }
 
+    var inkCanvas = null;
+
+    // How far the ink of a text wrapper's glyphs reaches beyond its line
+    // boxes, measured in its font: overhanging glyphs, and the last glyph of
+    // a line when negative letter spacing pulls the box in under it.
+    function inkOverhang(el, cs) {
+        var text = el.textContent;
+        if (!text) return 0;
+        if (!inkCanvas) inkCanvas = el.ownerDocument.createElement('canvas');
+        var g = inkCanvas.getContext('2d');
+        g.font = cs.font;
+        if ('letterSpacing' in g) g.letterSpacing = cs.letterSpacing === 'normal' ? '0px' : cs.letterSpacing;
+        var m = g.measureText(text);
+        var spacing = parseFloat(cs.letterSpacing) || 0;
+        var over = Math.max(0, m.actualBoundingBoxLeft, m.actualBoundingBoxRight - m.width,
+            m.actualBoundingBoxAscent - m.fontBoundingBoxAscent, m.actualBoundingBoxDescent - m.fontBoundingBoxDescent);
+        return Math.ceil(over + Math.max(0, -spacing));
+    }
+
     function paintOverflow(el) {
         var cs = computed(el);
         var reach = shadowReach(cs.boxShadow, true);
@@ -482,7 +501,7 @@
             var size = parseFloat(cs.fontSize) || 16;
             var offset = parseFloat(cs.textUnderlineOffset) || 0;
             var thickness = parseFloat(cs.textDecorationThickness) || 0;
-            reach = Math.max(reach, Math.abs(offset) + thickness + 4, 0.5 * size);
+            reach = Math.max(reach, Math.abs(offset) + thickness + 4, 0.5 * size, inkOverhang(el, cs));
         }
         return reach + filters;
     }

@@ -17,6 +17,8 @@ namespace {
 struct CompositingCase {
     const char* fixture;
     bool oneAtATime;
+    int width = 1024; // the window, in CSS pixels
+    int height = 768;
 };
 
 void PrintTo(const CompositingCase& c, std::ostream* os) { *os << c.fixture << (c.oneAtATime ? " one at a time" : ""); }
@@ -28,6 +30,8 @@ TEST_P(Compositing, CompositeMatchesTheBrowsersRendering)
     const CompositingCase& c = GetParam();
     CaptureSettings settings;
     settings.oneAtATime = c.oneAtATime;
+    settings.width = c.width;
+    settings.height = c.height;
     const QString name = QString::fromLatin1(c.fixture);
     const CaptureResult capture = captureFixture(name, settings);
     ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
@@ -55,7 +59,9 @@ TEST_P(Compositing, CompositeMatchesTheBrowsersRendering)
 INSTANTIATE_TEST_SUITE_P(Fixtures, Compositing,
     testing::Values(CompositingCase{"blend-modes.html", false}, CompositingCase{"isolation.html", false},
                     CompositingCase{"blend-on-canvas.html", false}, CompositingCase{"backdrop-filter.html", false},
-                    CompositingCase{"backdrop-filter.html", true}, CompositingCase{"backdrop-only.html", false}),
+                    CompositingCase{"backdrop-filter.html", true}, CompositingCase{"backdrop-only.html", false},
+                    CompositingCase{"letter-spacing.html", false, 300, 200},
+                    CompositingCase{"letter-spacing.html", true, 300, 200}),
     [](const auto& info) {
         QString name = QFileInfo(QString::fromLatin1(info.param.fixture)).completeBaseName();
         name.replace(QLatin1Char('-'), QLatin1Char('_'));

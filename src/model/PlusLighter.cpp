@@ -5,11 +5,26 @@
 
 namespace {
 
-// Pixels that differ by more than this many levels count as changed, and a
-// group with more changed pixels than kChangedPixels is baked: anti-aliased
-// edges alone never are.
+// Pixels that differ by more than this many levels count as changed. A
+// layer or group is baked when more than kChangedPixels and more than one in
+// kChangedShare of its painted pixels change: anti-aliased edges alone, where
+// a clamped sum under a translucent edge pixel differs, never suffice.
 constexpr int kLevels = 2;
 constexpr int64_t kChangedPixels = 32;
+constexpr int64_t kChangedShare = 20;
+
+int64_t paintedPixels(const Bitmap& image)
+{
+    int64_t painted = 0;
+    const uint8_t* p = image.bitmapData();
+    for (std::size_t i = 3; i < image.bytesPerPlane(); i += 4) painted += p[i] != 0;
+    return painted;
+}
+
+bool visiblyChanged(int64_t changed, const Bitmap& painting)
+{
+    return changed > kChangedPixels && changed * kChangedShare > paintedPixels(painting);
+}
 
 void demoteBelow(TSLayerGroup& group)
 {
@@ -67,7 +82,7 @@ int resolveChildren(TSLayerGroup& parent)
         BitmapPtr exact = group.image();
         demoteBelow(group);
         const BitmapPtr dodged = group.image();
-        if (exact && dodged && changedPixels(*exact, *dodged) > kChangedPixels) {
+        if (exact && dodged && visiblyChanged(changedPixels(*exact, *dodged), *exact)) {
             child = bakedLeaf(group, std::move(exact));
             ++baked;
         }
@@ -93,7 +108,7 @@ bool bakeOverBackdrop(TSLayerGroup& root, std::size_t index)
     const Point at = layer->position();
     const Rect box{at.x - area.x, at.y - area.y, double(own->width()), double(own->height())};
     const BitmapPtr exactHere = exact->crop(box);
-    if (changedPixels(*exactHere, *dodged->crop(box)) <= kChangedPixels) return false;
+    if (!visiblyChanged(changedPixels(*exactHere, *dodged->crop(box)), *own)) return false;
     for (int64_t y = 0; y < own->height(); ++y) {
         const uint8_t* mask = own->row(y);
         uint8_t* p = exactHere->row(y);

@@ -6,7 +6,7 @@
 // source or the backdrop is opaque (and nothing clamps under a translucent
 // source), so every PlusLighter layer becomes LinearDodge, except inside a
 // group that composites apart where that visibly changes the group's
-// composite (translucent layers added over each other, as over a clear
+// composite (more than a twentieth of its painted pixels) (translucent layers added over each other, as over a clear
 // isolated backdrop): such a group is baked into one layer of its exact
 // composite, with the group's own opacity and blend mode. A layer at the top
 // of the tree whose addition visibly differs (translucent colour that clamps

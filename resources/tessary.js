@@ -18,6 +18,12 @@
         'They are also not part of HTML5 because using them damages usability and accessibility. ' +
         'Therefore capturing pages with framesets is not supported.';
     var SAVED_STYLE = 'ts-RxN4H-original-css';
+    // The style attribute as the page had it, for elements shown as a backdrop.
+    var ORIGINAL_STYLE = 'ts-RxN4H-page-css';
+    // An element's own painting as an opaque shape: where a backdrop filter
+    // would show through it.
+    var SHAPE_SUFFIX = 'backdrop-filter: none !important; -webkit-backdrop-filter: none !important; ' +
+        'background-color: #000 !important;';
     var ANCESTOR_CLASS = 'ts-RxN4H-parent';
     var WRAPPER_TAG = 'TSTEXT';
     var HIDDEN_SUFFIX = 'opacity: 0.0 !important; border-color: transparent !important;';
@@ -102,6 +108,10 @@
     function truncate(value) {
         var n = parseFloat(value);
         return isFinite(n) ? (n < 0 ? Math.ceil(n) : Math.floor(n)) : 0;
+    }
+
+    function hasBackdropFilter(cs) {
+        return (cs.backdropFilter || 'none') !== 'none' || (cs.webkitBackdropFilter || 'none') !== 'none';
     }
 
     // Whether a computed style makes its element a stacking context.
@@ -269,7 +279,10 @@
     Tessary.prototype.describe = function (el, parentIndex) {
         var cs = computed(el);
         var style = el.getAttribute('style') || '';
-        el.setAttribute(SAVED_STYLE, style + ';color:' + cs.color + ';opacity:1.0;text-shadow:' + cs.textShadow + ';');
+        // Opacity and blending belong to the layer: the element paints
+        // without them.
+        el.setAttribute(SAVED_STYLE, style + ';color:' + cs.color + ';opacity:1.0;text-shadow:' + cs.textShadow +
+            ';mix-blend-mode:normal !important;');
         var zApplies = zIndexApplies(el, cs);
         var zAuto = !zApplies || cs.zIndex === 'auto';
         var index = this.elements.push(el) - 1;
@@ -283,7 +296,9 @@
             zIndexAuto: zAuto,
             stackingContext: formsStackingContext(el, cs, zApplies),
             positioned: cs.position !== 'static',
-            html: isHtmlElement(el)
+            html: isHtmlElement(el),
+            blendMode: cs.mixBlendMode || 'normal',
+            backdropFilter: hasBackdropFilter(cs)
         };
     };
 
@@ -348,6 +363,49 @@
             if (element.getAttribute('style') !== value) element.setAttribute('style', value);
         });
         this.stage = stage;
+    };
+
+    // Restyles the page so that it shows what lies under the element and the
+    // element itself, as the page does: the elements that paint below it
+    // (`below`) in the page's own style, the element in its saved style,
+    // ancestors of those that paint above it without their own painting,
+    // everything else hidden.
+    Tessary.prototype.showBackdrop = function (index, below) {
+        var self = this;
+        var target = this.elements[index];
+        var styles = new Map();
+        this.elements.forEach(function (el) { styles.set(el, savedStyle(el) + ';' + HIDDEN_SUFFIX); });
+        var painting = new Set();
+        below.forEach(function (i) {
+            var el = self.elements[i];
+            painting.add(el);
+            styles.set(el, el.getAttribute(ORIGINAL_STYLE) || '');
+        });
+        painting.add(target);
+        styles.set(target, savedStyle(target));
+        var html = this.doc.documentElement;
+        var rootSuffix = this.rootPaintsCanvas ? ROOT_ANCESTOR_SUFFIX : '';
+        painting.forEach(function (el) {
+            engine.removeCssClass(el, ANCESTOR_CLASS);
+            for (var a = el.parentElement; a; a = a.parentElement) {
+                if (painting.has(a) || !styles.has(a)) continue;
+                styles.set(a, savedStyle(a) + ';' + ANCESTOR_SUFFIX + (a === html ? rootSuffix : ''));
+                engine.addCssClass(a, ANCESTOR_CLASS);
+            }
+        });
+        var stage = [];
+        styles.forEach(function (value, element) {
+            if (element.getAttribute('style') !== value) element.setAttribute('style', value);
+            stage.push(element);
+        });
+        this.stage = stage;
+    };
+
+    // Shows the element alone as an opaque shape (see SHAPE_SUFFIX).
+    Tessary.prototype.showShape = function (index) {
+        this.show([index]);
+        var el = this.elements[index];
+        el.setAttribute('style', savedStyle(el) + ';' + SHAPE_SUFFIX);
     };
 
     // Border box (cut toward zero) and how far the element paints beyond it:
@@ -427,6 +485,25 @@
         return reach;
     }
 
+    var inkCanvas = null;
+
+    // How far the ink of a text wrapper's glyphs reaches beyond its line
+    // boxes, measured in its font: overhanging glyphs, and the last glyph of
+    // a line when negative letter spacing pulls the box in under it.
+    function inkOverhang(el, cs) {
+        var text = el.textContent;
+        if (!text) return 0;
+        if (!inkCanvas) inkCanvas = el.ownerDocument.createElement('canvas');
+        var g = inkCanvas.getContext('2d');
+        g.font = cs.font;
+        if ('letterSpacing' in g) g.letterSpacing = cs.letterSpacing === 'normal' ? '0px' : cs.letterSpacing;
+        var m = g.measureText(text);
+        var spacing = parseFloat(cs.letterSpacing) || 0;
+        var over = Math.max(0, m.actualBoundingBoxLeft, m.actualBoundingBoxRight - m.width,
+            m.actualBoundingBoxAscent - m.fontBoundingBoxAscent, m.actualBoundingBoxDescent - m.fontBoundingBoxDescent);
+        return Math.ceil(over + Math.max(0, -spacing));
+    }
+
     function paintOverflow(el, memo) {
         var cs = computed(el);
         var reach = shadowReach(cs.boxShadow, true);
@@ -439,7 +516,7 @@
             var size = parseFloat(cs.fontSize) || 16;
             var offset = parseFloat(cs.textUnderlineOffset) || 0;
             var thickness = parseFloat(cs.textDecorationThickness) || 0;
-            reach = Math.max(reach, Math.abs(offset) + thickness + 4, 0.5 * size);
+            reach = Math.max(reach, Math.abs(offset) + thickness + 4, 0.5 * size, inkOverhang(el, cs));
         }
         return reach + filters;
     }
@@ -540,7 +617,8 @@
         {name: 'root', test: function (el) { return el === el.ownerDocument.documentElement || tagOf(el) === 'BODY'; }},
         {name: 'svg root', test: function (el) { return el.tagName.toLowerCase() === 'svg'; }},
         {name: 'loose pseudo-element', test: function (el) { return hasLoosePseudoElement(el); }},
-        {name: 'rotated, skewed or 3D', test: function (el, memo) { return rotatedOrSkewed(el, memo); }}
+        {name: 'rotated, skewed or 3D', test: function (el, memo) { return rotatedOrSkewed(el, memo); }},
+        {name: 'backdrop filter', test: function (el) { return hasBackdropFilter(computed(el)); }}
     ];
 
     function hasLoosePseudoElement(el) {

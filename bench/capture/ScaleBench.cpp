@@ -116,10 +116,8 @@ void BM_Scale(benchmark::State& state, const QString& shape)
         if (ready) ready = pipeline->prepare(true);
         if (!ready) return state.SkipWithError(qPrintable(ready.message()));
         auto begin = std::chrono::steady_clock::now();
-        auto image = pipeline->renderImage();
+        if (auto image = pipeline->renderImage(); !image) return state.SkipWithError(qPrintable(image.message()));
         const double screenshot = secondsSince(begin);
-        if (!image) return state.SkipWithError(qPrintable(image.message()));
-        image = {};
         state.ResumeTiming();
 
         resetPeakResident();
@@ -146,7 +144,7 @@ void BM_Scale(benchmark::State& state, const QString& shape)
         state.counters["peak_growth_MB"] = double(peak - before) / 1e6;
         state.counters["limit_hit"] = outcome->sizeLimitReached ? 1 : 0;
         state.PauseTiming();
-        outcome = {};
+        outcome = Error::tessary(Error::Cancelled, QString());
         pipeline.reset();
         view.reset();
         state.ResumeTiming();

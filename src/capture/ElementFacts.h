@@ -15,4 +15,6 @@ struct ElementFacts {
     bool stackingContext = false; // the element forms a stacking context
     bool positioned = false; // position is not static
     bool html = true;        // an HTML element (its inside is walked)
+    QString blendMode;       // the computed mix-blend-mode ("normal", "multiply", ...)
+    bool backdropFilter = false; // the element filters what lies behind it
 };

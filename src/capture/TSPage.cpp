@@ -22,6 +22,8 @@ ElementFacts factsFrom(const nlohmann::json& r)
     f.stackingContext = r.value("stackingContext", false);
     f.positioned = r.value("positioned", false);
     f.html = r.value("html", true);
+    f.blendMode = QString::fromStdString(r.value("blendMode", std::string("normal")));
+    f.backdropFilter = r.value("backdropFilter", false);
     return f;
 }
 
@@ -102,6 +104,20 @@ Status TSPage::createLayers()
 Status TSPage::show(const std::vector<int>& elements)
 {
     auto shown = call(QStringLiteral("show"), nlohmann::json::array({elements}));
+    if (!shown) return shown.error();
+    return {};
+}
+
+Status TSPage::showBackdrop(int element, const std::vector<int>& below)
+{
+    auto shown = call(QStringLiteral("showBackdrop"), nlohmann::json::array({element, below}));
+    if (!shown) return shown.error();
+    return {};
+}
+
+Status TSPage::showShape(int element)
+{
+    auto shown = call(QStringLiteral("showShape"), nlohmann::json::array({element}));
     if (!shown) return shown.error();
     return {};
 }

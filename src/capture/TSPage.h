@@ -57,6 +57,14 @@ public:
     // Makes exactly these elements paint (none an ancestor of another).
     Status show(const std::vector<int>& elements);
 
+    // Makes the page show what it shows in the element's place: the
+    // elements that paint below it (`below`) as the page has them, and the
+    // element itself; nothing that paints above it.
+    Status showBackdrop(int element, const std::vector<int>& below);
+    // Makes the element alone paint, as an opaque shape where its own
+    // painting would let a backdrop show through.
+    Status showShape(int element);
+
     // Text facts of text wrappers, in one call into the page, each with the
     // PostScript name of the font the engine used for its text; nothing for
     // other elements.

@@ -1,10 +1,14 @@
 #include "capture/TSPageLayer.h"
 
+#include "capture/CssBlendMode.h"
+
 TSPageLayer::TSPageLayer(ElementFacts facts)
     : facts_(std::move(facts))
 {
     setName(facts_.name);
     setOpacity(facts_.opacity);
+    setBlendMode(blendModeFromCss(facts_.blendMode));
+    setIsolated(facts_.stackingContext);
 }
 
 bool TSPageLayer::stackingContext() const

@@ -5,6 +5,8 @@
 
 // The layer group of one page element: the element's own rendering becomes
 // its lowest child, the groups of the element's descendants sit above it.
+// The group takes the element's opacity and blend mode, and composites its
+// children in isolation when the element forms a stacking context.
 class TSPageLayer : public TSLayerGroup {
 public:
     explicit TSPageLayer(ElementFacts facts);

@@ -4,6 +4,8 @@
 #include "capture/ShapeLayerExtraction.h"
 #include "capture/TextLayerExtraction.h"
 #include "engine/WebView.h"
+#include "model/AlphaMask.h"
+#include "model/PlusLighter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +67,7 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
 
     const LayerList layers = page_->allLayers();
     const int count = int(layers.size());
+    for (const LayerPtr& layer : layers) paintOrder_.push_back(std::static_pointer_cast<TSPageLayer>(layer)->element());
     stats_.elements = count;
     startWork(double(count + count / 50));
     worked(1.0);
@@ -124,10 +127,10 @@ void CaptureJob::registerBatches(const LayerList& layers)
     }
 }
 
-Result<BitmapPtr> CaptureJob::render(const Rect& rect, WebView::Scrolling scrolling)
+Result<BitmapPtr> CaptureJob::render(const Rect& rect, WebView::Scrolling scrolling, bool withBackground)
 {
     ++stats_.screenshots;
-    return timed(stats_.screenshotSeconds, [&] { return view_->imageForRect(rect, false, scale_, scrolling); });
+    return timed(stats_.screenshotSeconds, [&] { return view_->imageForRect(rect, withBackground, scale_, scrolling); });
 }
 
 // Shows the batch's members together, renders them with as few screenshots
@@ -138,6 +141,10 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
     for (const Member& m : members)
         if (!skippedForSize(m.index)) kept.push_back(m);
     if (kept.empty()) return layersDone(int(members.size()));
+    if (kept.size() == 1 && kept.front().layer->facts().backdropFilter) {
+        captureBackdrop(kept.front());
+        return layersDone(int(members.size()));
+    }
 
     std::vector<int> elements;
     for (const Member& m : kept) elements.push_back(m.layer->element());
@@ -240,12 +247,40 @@ void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int i
         box = facts->front();
     }
     const Rect rect = rectangleFor(*layer, shown->bounds);
-    if (!rect.isEmpty()) {
+    if (!rect.isEmpty() && layer->facts().backdropFilter) {
+        captureBackdrop({layer, index, rect});
+    } else if (!rect.isEmpty()) {
         auto image = render(rect, WebView::Scrolling::Never);
         if (!image) return setError((image.error()));
         addBitmap({layer, index, rect}, *image, shown->text, box);
     }
     layersDone(1);
+}
+
+void CaptureJob::captureBackdrop(const Member& member)
+{
+    const int element = member.layer->element();
+    std::vector<int> below;
+    for (int e : paintOrder_) {
+        if (e == element) break;
+        below.push_back(e);
+    }
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showBackdrop(element, below); }); !shown)
+        return setError(shown.error());
+    // A backdrop filter sees the page's white where nothing paints. The
+    // page is rendered whole, as a reader sees it: a filter near the edge of
+    // a smaller rendering samples its backdrop differently.
+    const Rect page{0, 0, size_.width, size_.height};
+    auto view = render(page, WebView::Scrolling::Never, true);
+    if (!view) return setError(view.error());
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showShape(element); }); !shown)
+        return setError(shown.error());
+    auto shape = render(member.rect, WebView::Scrolling::Never);
+    if (!shape) return setError(shape.error());
+    const Rect& r = member.rect;
+    BitmapPtr pixels = (*view)->crop({r.x * scale_, r.y * scale_, r.width * scale_, r.height * scale_});
+    maskWithAlpha(*pixels, **shape);
+    addBitmap(member, pixels, std::nullopt, std::nullopt);
 }
 
 // Counts the layers done (rendered, or passed over for the size limit)
@@ -265,6 +300,7 @@ void CaptureJob::finishCapture(int count)
     }
     page_->pruneEmptyLayers();
     page_->replaceGroupsWithOnlyOneSubLayer();
+    resolvePlusLighter(*page_);
     page_->flattenGroupsDeeperThan(options_.maxLayerDepth);
     stats_.boxes = boxes_;
     stats_.shapeLayers = shapeLayers_;

@@ -69,6 +69,10 @@ public:
 private:
     // One element of a batch: its layer, its index in capture order and the
     // rectangle it is cut from, in whole page pixels.
+    // Element handles in the order their own painting is layered (the tree
+    // in pre-order).
+    std::vector<int> paintOrder_;
+
     struct Member {
         std::shared_ptr<TSPageLayer> layer;
         int index = 0;
@@ -85,8 +89,15 @@ private:
                    const std::optional<BoxFacts>& box);
     void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);
+    // An element with a backdrop filter: its layer holds what the page shows
+    // in its place (the filtered backdrop under the element's own painting),
+    // cut to the shape of the element's own painting.
+    void captureBackdrop(const Member& member);
     Rect rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const;
-    Result<BitmapPtr> render(const Rect& rect, WebView::Scrolling scrolling);
+    // The rectangle of the page as it is styled now, on a clear background
+    // or on the page's own white one.
+    // Pinned (fixed, sticky) content is rendered without scrolling.
+    Result<BitmapPtr> render(const Rect& rect, WebView::Scrolling scrolling, bool withBackground = false);
     void finishCapture(int count);
     void startWork(double amount);
     void worked(double amount);

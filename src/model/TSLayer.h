@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Bitmap.h"
+#include "model/BlendMode.h"
 #include "model/Geometry.h"
 #include "model/LayerInfo.h"
 #include "model/LayerShape.h"
@@ -81,6 +82,10 @@ public:
     float opacity() const { return opacity_; }
     void setOpacity(float opacity) { opacity_ = opacity; }
 
+    // How the layer (a group: its composite) combines with what lies below.
+    BlendMode blendMode() const { return blendMode_; }
+    void setBlendMode(BlendMode mode) { blendMode_ = mode; }
+
 protected:
     // "name" or "name (alpha:N%)".
     QString withAlphaNote(const QString& label) const;
@@ -96,4 +101,5 @@ private:
     std::optional<LayerText> text_;
     std::optional<LayerShape> shape_;
     float opacity_ = 1.0f;
+    BlendMode blendMode_ = BlendMode::Normal;
 };

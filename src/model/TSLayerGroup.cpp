@@ -1,5 +1,7 @@
 #include "model/TSLayerGroup.h"
 
+#include "model/BlendedDrawing.h"
+
 #include <algorithm>
 
 void TSLayerGroup::add(LayerPtr layer)
@@ -52,6 +54,12 @@ void TSLayerGroup::replaceGroupsWithOnlyOneSubLayer()
         if (group.children_.size() == 1) {
             LayerPtr only = group.children_.front();
             only->setOpacity(group.opacity() * only->opacity());
+            // Alone in an isolated group, the child blends with nothing: it
+            // takes the group's own blending instead.
+            if (group.isolated() || group.blendMode() != BlendMode::Normal) {
+                only->setBlendMode(group.blendMode());
+                if (only->isGroup()) static_cast<TSLayerGroup&>(*only).setIsolated(true);
+            }
             result.push_back(std::move(only));
         } else {
             result.push_back(child);
@@ -85,14 +93,24 @@ void TSLayerGroup::flattenGroupsDeeperThan(int depth)
         return;
     }
     LayerList leaves;
-    for (const LayerPtr& child : children_) {
-        if (child->isGroup())
-            static_cast<const TSLayerGroup&>(*child).collectLeaves(leaves, child->opacity());
-        else
-            leaves.push_back(child);
-    }
+    collectLeaves(leaves, 1.0f);
     setChildren(std::move(leaves));
 }
+
+namespace {
+
+// One leaf holding the group's composite, in its place.
+LayerPtr baked(const TSLayerGroup& group, float opacity)
+{
+    auto leaf = std::make_shared<TSLayer>(group.image());
+    leaf->setName(group.name());
+    leaf->setPosition(group.position());
+    leaf->setOpacity(opacity);
+    leaf->setBlendMode(group.blendMode());
+    return leaf;
+}
+
+} // namespace
 
 // Appends the leaves below this group, each with its opacity multiplied by
 // the groups on its path, outermost first (opacityAbove already holds the
@@ -101,7 +119,11 @@ void TSLayerGroup::collectLeaves(LayerList& out, float opacityAbove) const
 {
     for (const LayerPtr& child : children_) {
         if (child->isGroup()) {
-            static_cast<const TSLayerGroup&>(*child).collectLeaves(out, opacityAbove * child->opacity());
+            const auto& group = static_cast<const TSLayerGroup&>(*child);
+            if (group.compositesApart())
+                out.push_back(baked(group, opacityAbove * child->opacity()));
+            else
+                group.collectLeaves(out, opacityAbove * child->opacity());
         } else {
             child->setOpacity(child->opacity() * opacityAbove);
             out.push_back(child);
@@ -131,18 +153,48 @@ Rect TSLayerGroup::contentRect() const
     return r;
 }
 
+bool TSLayerGroup::hasBlendingDescendant() const
+{
+    return std::any_of(children_.begin(), children_.end(), [](const LayerPtr& child) {
+        return child->blendMode() != BlendMode::Normal ||
+               (child->isGroup() && static_cast<const TSLayerGroup&>(*child).hasBlendingDescendant());
+    });
+}
+
+bool TSLayerGroup::compositesApart() const
+{
+    return blendMode() != BlendMode::Normal || (isolated_ && hasBlendingDescendant());
+}
+
 BitmapPtr TSLayerGroup::imageWithWhiteBackground(bool white) const
 {
     const Rect area = contentRect();
     BitmapPtr canvas = Bitmap::bitmapRGBAWithSize(area.size());
-    if (white) canvas->eraseRect({0, 0, area.width, area.height});
+    const bool blending = hasBlendingDescendant();
+    if (white && !blending) canvas->eraseRect({0, 0, area.width, area.height});
+    drawChildren(*canvas, area.origin());
+    if (!white || !blending) return canvas;
+    BitmapPtr onWhite = Bitmap::bitmapRGBAWithSize(area.size());
+    onWhite->eraseRect({0, 0, area.width, area.height});
+    onWhite->drawSourceOver(*canvas, {0, 0}, 1.0f);
+    return onWhite;
+}
+
+void TSLayerGroup::drawChildren(Bitmap& canvas, Point origin) const
+{
     for (const LayerPtr& child : children_) {
+        if (child->isGroup()) {
+            const auto& group = static_cast<const TSLayerGroup&>(*child);
+            if (!group.compositesApart() && group.hasBlendingDescendant() && !(group.opacity() < 1.0f)) {
+                group.drawChildren(canvas, origin);
+                continue;
+            }
+        }
         const BitmapPtr pixels = child->image();
         if (!pixels) continue;
         const Point at = child->position();
-        canvas->drawSourceOver(*pixels, {at.x - area.x, at.y - area.y}, child->opacity());
+        drawBlended(canvas, *pixels, {at.x - origin.x, at.y - origin.y}, child->opacity(), child->blendMode());
     }
-    return canvas;
 }
 
 QString TSLayerGroup::description() const

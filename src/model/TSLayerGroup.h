@@ -22,6 +22,17 @@ public:
     std::shared_ptr<TSLayerGroup> addGroup(const QString& name);
     LayerPtr addLayer(BitmapPtr image, const QString& name, Point position);
 
+    // The group composites its children on their own, as a stacking context
+    // does in CSS; otherwise (pass-through) they blend with what lies below
+    // the group. Only matters when a descendant blends.
+    bool isolated() const { return isolated_; }
+    void setIsolated(bool isolated) { isolated_ = isolated; }
+    // A layer below this group blends other than Normal.
+    bool hasBlendingDescendant() const;
+    // The group must be composited apart from what lies below it to look
+    // right: it blends itself, or it is isolated and a descendant blends.
+    bool compositesApart() const;
+
     // Bytes of pixel memory held by the stored bitmaps of the subtree.
     int64_t length() const;
 
@@ -32,6 +43,8 @@ public:
     void pruneEmptyLayers();
     // Keeps groups at most `depth` levels below the receiver; deeper content
     // becomes leaves of the group at that level, opacities multiplied down.
+    // A deeper group that composites apart becomes one leaf of its composite
+    // (baked), with its opacity and blend mode.
     void flattenGroupsDeeperThan(int depth);
     // Every descendant in pre-order (a group before its children).
     LayerList allLayers() const;
@@ -39,17 +52,23 @@ public:
     // Union of the children's content rectangles.
     Rect contentRect() const override;
     Point position() const override { return contentRect().origin(); }
-    // Composite of the children over the content rectangle, on white or clear.
+    // Composite of the children over the content rectangle, on white or
+    // clear. Blending children blend with what lies below them in the
+    // group, never with the white, which is laid under the finished result.
     BitmapPtr imageWithWhiteBackground(bool white) const;
     BitmapPtr image() const override { return imageWithWhiteBackground(false); }
     QString description() const override;
 
 private:
+    // Draws the children onto canvas, whose top-left is `origin`; the
+    // children of pass-through groups are drawn in their place.
+    void drawChildren(Bitmap& canvas, Point origin) const;
     void collectLeaves(LayerList& out, float opacityAbove) const;
     void appendAllLayers(LayerList& out) const;
 
     LayerList children_;
     std::recursive_mutex childrenLock_;
+    bool isolated_ = false;
 };
 
 using GroupPtr = std::shared_ptr<TSLayerGroup>;

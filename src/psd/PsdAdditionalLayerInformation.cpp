@@ -30,13 +30,13 @@ QByteArray PsdAdditionalLayerInformation::startGroup()
     return block(FourCC::sectionDivider, data);
 }
 
-QByteArray PsdAdditionalLayerInformation::endGroup()
+QByteArray PsdAdditionalLayerInformation::endGroup(QByteArrayView blendKey)
 {
     QByteArray data;
     ByteWriter w(data);
     w.appendUInt32Big(closedFolder);
     w.appendCString(FourCC::resourceSignature);
-    w.appendCString(FourCC::passThroughBlend);
+    w.appendCString(blendKey.isEmpty() ? FourCC::passThroughBlend : blendKey);
     return block(FourCC::sectionDivider, data);
 }
 

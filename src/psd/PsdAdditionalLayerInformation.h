@@ -14,8 +14,9 @@ class PsdAdditionalLayerInformation {
 public:
     // Bounding section divider: the lower end of a group.
     static QByteArray startGroup();
-    // Closed folder with pass-through blending: the group itself.
-    static QByteArray endGroup();
+    // Closed folder: the group itself, with the blend mode key of its
+    // composite (pass-through unless given).
+    static QByteArray endGroup(QByteArrayView blendKey = {});
     // A solid colour fill setting ("SoCo") of the colour's red, green and
     // blue (alpha is not part of it).
     static QByteArray solidColor(const TextColor& color);

@@ -6,6 +6,7 @@
 #include "psd/MacRoman.h"
 #include "psd/PackBits.h"
 #include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/PsdBlendMode.h"
 #include "psd/PsdPlanes.h"
 #include "psd/TypeToolInfo.h"
 #include "psd/VectorShapeInfo.h"
@@ -110,7 +111,7 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
             const auto& sub = static_cast<const TSLayerGroup&>(*child);
             PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup(), nullptr, false);
             const int64_t inner = appendRecords(sub, out, imageSize, lengths, next, document);
-            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup());
+            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup(PsdBlendMode::groupKey(sub)));
             imageSize += 2 * groupChannelDataSize;
             count += inner + 2;
         } else {
@@ -229,7 +230,7 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
     w.appendUInt16Big(2);  // blue
     w.appendUInt32Big(channels[3]);
     w.appendCString(FourCC::resourceSignature);
-    w.appendCString(FourCC::normalBlend);
+    w.appendCString(PsdBlendMode::recordKey(layer));
     w.appendByte(opacityByte(layer.opacity()));
     w.appendByte(0);       // clipping
     w.appendByte(bitmap ? 0 : groupFlags);

@@ -1,6 +1,7 @@
 // Reads a PSD file with ag-psd in strict mode and prints what it found as
 // JSON. Usage: node ag_psd_read.js FILE [--pixels]
-// Layers are listed bottom to top, groups with their children. Pixel data is
+// Layers are listed bottom to top, groups with their children, each with its
+// blend mode as ag-psd names it ("pass through" for a pass-through group). Pixel data is
 // only decoded with --pixels, into plain RGBA arrays (no canvas needed): each
 // pixel layer then reports the SHA-1 of its RGBA bytes as "pixels", and the
 // document the SHA-1 of its merged image as "merged".
@@ -24,6 +25,7 @@ function layerInfo(layer) {
   const info = {
     name: layer.name,
     opacity: layer.opacity,
+    blendMode: layer.blendMode,
     hidden: !!layer.hidden,
     top: layer.top, left: layer.left, bottom: layer.bottom, right: layer.right,
   };

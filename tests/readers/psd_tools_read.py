@@ -6,7 +6,8 @@ Layers are listed bottom to top, groups with their children. With
 --composite, psd-tools also composites the layers, the result is laid on
 white and compared with the file's merged image; the largest difference of
 any red, green or blue sample is reported as compositeMaxDiff, the mean
-signed difference as compositeMeanDiff. With --pixels, each pixel layer
+signed difference as compositeMeanDiff, the share of pixels whose samples all
+lie within 2 levels as compositeWithin2. With --pixels, each pixel layer
 reports the SHA-1 of its decoded RGBA bytes as "pixels", and the document the
 SHA-1 of its merged image's RGBA bytes as "merged". The compression code of
 the merged image and of each pixel layer's channels is reported as
@@ -72,6 +73,7 @@ def layer_info(layer, pixels):
         "name": layer.name,
         "kind": layer.kind,
         "opacity": int(layer.opacity),
+        "blendMode": layer.blend_mode.name,
         "visible": bool(layer.visible),
         "bbox": list(layer.bbox),
     }
@@ -97,9 +99,10 @@ def composite_difference(psd):
     color, _, alpha = composite(psd, color=1.0, alpha=0.0, force=True)
     over_white = np.rint(255.0 * (color * alpha + (1.0 - alpha))).astype(np.int32)
     if not merged.size:
-        return 0, 0.0
+        return 0, 0.0, 1.0
     difference = over_white - merged
-    return int(np.abs(difference).max()), float(difference.mean())
+    within2 = float((np.abs(difference).max(axis=2) <= 2).mean())
+    return int(np.abs(difference).max()), float(difference.mean()), within2
 
 
 def main():
@@ -118,7 +121,8 @@ def main():
     if pixels:
         result["merged"] = sha1(psd.topil())
     if "--composite" in sys.argv[2:]:
-        result["compositeMaxDiff"], result["compositeMeanDiff"] = composite_difference(psd)
+        (result["compositeMaxDiff"], result["compositeMeanDiff"],
+         result["compositeWithin2"]) = composite_difference(psd)
     json.dump(result, sys.stdout, ensure_ascii=True)
 
 

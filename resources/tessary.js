@@ -771,6 +771,15 @@
         return {bounds: this.bounds(index), text: withText ? this.textInfo(index) : null};
     };
 
+    // How many elements and text nodes the document has: the size of the
+    // work a whole-document pass does.
+    Tessary.prototype.nodeCount = function () {
+        var walker = this.doc.createTreeWalker(this.doc, 5 /* elements and text */);
+        var count = 0;
+        while (walker.nextNode()) ++count;
+        return count;
+    };
+
     // The preparation's error (a frameset page), or null.
     Tessary.prototype.errorMessage = function () {
         return this.error;

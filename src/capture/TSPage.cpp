@@ -52,9 +52,13 @@ Result<std::shared_ptr<TSPage>> TSPage::create(WebView& view, Size size)
     return page;
 }
 
+// Work on the page grows with its size: a call may take the usual time
+// plus a little per node of the document, so that no big page meets a
+// bound meant for a script that stopped responding.
 Result<nlohmann::json> TSPage::call(const QString& method, nlohmann::json arguments)
 {
-    return view_.callPageFunction({QLatin1String(kInstance), method, std::move(arguments)});
+    const auto bound = view_.defaultTimeout() + kTimePerNode * nodes_;
+    return view_.callPageFunction({QLatin1String(kInstance), method, std::move(arguments)}, bound);
 }
 
 Status TSPage::prepare()
@@ -81,6 +85,9 @@ Result<std::optional<QString>> TSPage::errors()
 
 Status TSPage::createLayers()
 {
+    auto nodes = call(QStringLiteral("nodeCount"));
+    if (!nodes) return nodes.error();
+    nodes_ = nodes->is_number_integer() ? nodes->get<int64_t>() : 0;
     auto records = call(QStringLiteral("createLayers"));
     if (!records) return records.error();
     std::map<int, std::shared_ptr<TSPageLayer>> byIndex;

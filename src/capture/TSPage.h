@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,8 +95,11 @@ private:
     QString fontNameFor(int element);
     std::optional<TextFacts> textFactsFrom(const nlohmann::json& info, int element);
 
+    static constexpr std::chrono::milliseconds kTimePerNode{5};
+
     WebView& view_;
     std::vector<int> parentElement_; // by element handle; -1 for the root
+    int64_t nodes_ = 0;               // the document's elements and text nodes
 };
 
 using PagePtr = std::shared_ptr<TSPage>;

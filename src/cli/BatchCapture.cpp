@@ -7,6 +7,7 @@
 #include "psd/PsdExport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -22,21 +23,33 @@ public:
     explicit FolderNames(const QString& folder) : folder_(folder) {}
 
     // A free path for a document named `base`, kept from every other page
-    // of the run until released.
+    // of the run until released, and from other programs writing into the
+    // same folder at the same time: the name is claimed by creating an
+    // empty file under it, which the document then replaces.
     QString reserve(const QString& base)
     {
         std::lock_guard guard(lock_);
-        const QString name = FileNames::freeName(base, QStringLiteral(".psd"), [this](const QString& candidate) {
-            return taken_.contains(candidate) || QFileInfo::exists(folder_.filePath(candidate));
-        });
-        taken_.insert(name);
-        return folder_.filePath(name);
+        for (;;) {
+            const QString name = FileNames::freeName(base, QStringLiteral(".psd"), [this](const QString& candidate) {
+                return taken_.contains(candidate) || QFileInfo::exists(folder_.filePath(candidate));
+            });
+            QFile claim(folder_.filePath(name));
+            if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                // Taken by someone else since we looked, or not creatable:
+                // the writer will say why if it cannot write either.
+                if (QFileInfo::exists(claim.fileName())) continue;
+            }
+            taken_.insert(name);
+            return claim.fileName();
+        }
     }
 
+    // Gives the name back; its claim is removed unless a document is there.
     void release(const QString& path)
     {
         std::lock_guard guard(lock_);
         taken_.remove(QFileInfo(path).fileName());
+        if (QFileInfo(path).size() == 0) QFile::remove(path);
     }
 
 private:

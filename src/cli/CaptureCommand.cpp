@@ -161,8 +161,10 @@ int capture(const CommandOptions& options)
     auto page = LoadedPage::open(options.page);
     if (!page) return fail(page.message());
     auto progress = std::make_shared<CliProgress>();
+    const qsizetype warned = (*page)->pipeline().warnings().size();
     auto outcome = (*page)->pipeline().captureLayersAndWait(progress);
     progress->finish();
+    for (const QString& warning : (*page)->pipeline().warnings().mid(warned)) std::fprintf(stderr, "warning: %s\n", qPrintable(warning));
     if (!outcome) return fail(outcome.message());
     if (Interruption::signal()) return fail(QStringLiteral("interrupted"));
     const TSPage& root = *outcome->page;

@@ -51,6 +51,7 @@ std::vector<PageLoadTracker::Notice> PageLoadTracker::handleEvent(const std::str
         const Json frame = params.value("frame", Json::object());
         if (frame.contains("parentId")) return {};
         committedLoader_ = frame.value("loaderId", std::string());
+        ++documents_;
         // An error page keeps the address that failed.
         const QString url = qs(frame, "url");
         url_ = url.startsWith(QLatin1String("chrome-error:")) ? qs(frame, "unreachableUrl") : url;

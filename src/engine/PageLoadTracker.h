@@ -30,6 +30,8 @@ public:
     std::vector<Notice> navigationReplied(const std::string& url, const Json& reply);
 
     bool isLoading() const { return loading_; }
+    // How many documents the main frame has committed so far.
+    int documentsCommitted() const { return documents_; }
     bool isCrashed() const { return crashed_; }
     const QString& url() const { return url_; }
     bool hasFinished(const std::string& loaderId) const { return finished_.count(loaderId) != 0; }
@@ -48,6 +50,7 @@ private:
     QString url_;
     bool loading_ = false;
     bool crashed_ = false;
+    int documents_ = 0;
     std::map<std::string, Request> requests_;
     std::set<std::string> finished_;
     std::map<std::string, LoadFailure> failed_;

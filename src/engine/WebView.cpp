@@ -285,6 +285,24 @@ bool WebView::isLoading() const
     return tracker_.isLoading();
 }
 
+int WebView::documentNumber() const
+{
+    std::lock_guard lock(stateMutex_);
+    return tracker_.documentsCommitted();
+}
+
+Status WebView::waitUntilLoaded(std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(stateMutex_);
+    const bool ended = stateChanged_.wait_for(lock, bound, [&] {
+        return browserQuit_ || tracker_.isCrashed() || (unannounced_ == 0 && !tracker_.isLoading());
+    });
+    if (browserQuit_) return Error::engine(QStringLiteral("the browser quit while loading %1").arg(tracker_.url()));
+    if (tracker_.isCrashed()) return Error::engine(QStringLiteral("the page crashed while loading %1").arg(tracker_.url()));
+    if (!ended) return Error::engine(QStringLiteral("%1 did not finish loading within %2 s").arg(tracker_.url()).arg(bound.count() / 1000.0));
+    return {};
+}
+
 Result<QString> WebView::mainFrameTitle()
 {
     auto title = evaluateWebScript(QStringLiteral("document.title"));
@@ -339,6 +357,11 @@ Status WebView::loadJSLibraries(const QStringList& names)
 Status WebView::installConsoleLog()
 {
     return loadJSLibraries({QStringLiteral("console_log")});
+}
+
+std::chrono::milliseconds WebView::defaultTimeout() const
+{
+    return session_->defaultTimeout();
 }
 
 Result<Json> WebView::callPageFunction(const PageFunction& function)

@@ -59,6 +59,11 @@ public:
     QUrl mainFrameURL() const;
     Result<QString> mainFrameTitle();
     bool isLoading() const;
+    // Counts the documents the page has shown: it changes when the page
+    // goes on to another document by itself (a redirect, a refresh).
+    int documentNumber() const;
+    // Waits until the page has stopped loading, up to `bound`.
+    Status waitUntilLoaded(std::chrono::milliseconds bound);
 
     // --- Scripts ---------------------------------------------------------
     // Evaluates `script` in the main frame's window.
@@ -75,6 +80,8 @@ public:
     // an error ("The page's script failed: ..."); `bound` limits the wait.
     Result<nlohmann::json> callPageFunction(const PageFunction& function);
     Result<nlohmann::json> callPageFunction(const PageFunction& function, std::chrono::milliseconds bound);
+    // How long a command or script may take unless a caller allows more.
+    std::chrono::milliseconds defaultTimeout() const;
     // The page-side helper object (style operations, scroll bars, render
     // guard, settling): window[engineObjectName()].addStyle(element, css) etc.
     // Every global the application puts into a page starts with globalPrefix().

@@ -30,6 +30,11 @@ auto timed(double& total, Work&& work)
     return result;
 }
 
+Rect wholeOf(const Bitmap& bitmap)
+{
+    return {0, 0, double(bitmap.width()), double(bitmap.height())};
+}
+
 // The smallest rectangle of whole pixels holding `r`.
 Rect snapped(const Rect& r)
 {
@@ -38,6 +43,13 @@ Rect snapped(const Rect& r)
 }
 
 } // namespace
+
+CaptureJob::LayerCut CaptureJob::paintedCut(const Bitmap& rendering, const Rect& rect)
+{
+    const Rect painted = rendering.boundingRect(rect);
+    if (painted.isEmpty()) return {};
+    return {rendering.crop(painted), {painted.x - rect.x, painted.y - rect.y}};
+}
 
 void CaptureJob::run(WebView& view, Size size, Completion completion, std::function<void()> ended)
 {
@@ -138,8 +150,7 @@ Result<BitmapPtr> CaptureJob::render(const Rect& rect, WebView::Scrolling scroll
 void CaptureJob::captureBatch(const std::vector<Member>& members)
 {
     std::vector<Member> kept;
-    for (const Member& m : members)
-        if (!skippedForSize(m.index)) kept.push_back(m);
+    if (!skippedForSize()) kept = members;
     if (kept.empty()) return layersDone(int(members.size()));
     if (kept.size() == 1 && kept.front().layer->facts().backdropFilter) {
         captureBackdrop(kept.front());
@@ -176,31 +187,32 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
         for (int i : band.members) {
             const Rect& r = kept[i].rect;
             const Rect local{(r.x - band.area.x) * scale_, (r.y - band.area.y) * scale_, r.width * scale_, r.height * scale_};
-            addBitmap(kept[i], (*image)->crop(local), texts[i], boxes[i]);
+            addBitmap(kept[i], paintedCut(**image, local), texts[i], boxes[i]);
         }
     }
     layersDone(int(members.size()));
 }
 
-// Puts a member's rendering into its element's group, below the groups of
-// its descendants, and queues its crop and, for a plain box, the comparison
-// of its pixels with the box drawn as a shape.
-void CaptureJob::addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text,
+// Puts a member's painted pixels into its element's group, below the groups
+// of its descendants, counts them against the size limit and, for a plain
+// box, queues the comparison of its pixels with the box drawn as a shape.
+void CaptureJob::addBitmap(const Member& member, const LayerCut& cut, const std::optional<TextFacts>& text,
                            const std::optional<BoxFacts>& box)
 {
-    auto bitmap = std::make_shared<TSLayer>(std::move(image));
+    if (cut.pixels) layerBytes_ += cut.pixels->width() * cut.pixels->height() * 4;
+    auto bitmap = std::make_shared<TSLayer>(cut.pixels);
     bitmap->setName(member.layer->name());
-    bitmap->setPosition({member.rect.x * scale_, member.rect.y * scale_});
+    bitmap->setPosition({member.rect.x * scale_ + cut.offset.x, member.rect.y * scale_ + cut.offset.y});
     LayerList& children = member.layer->mutableChildren();
     children.insert(children.begin(), bitmap);
     if (text) bitmap->setEditableText(layerTextFor(*text, scale_));
     std::optional<LayerShape> shape = box ? layerShapeFor(*box, scale_) : std::nullopt;
     if (box) ++boxes_;
+    if (!shape || !cut.pixels) return;
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
     operation(Operation::create([self, bitmap, shape] {
-        bitmap->autocrop();
         const BitmapPtr pixels = bitmap->storedImage();
-        if (!shape || !pixels || !shapeMatchesPixels(*shape, *pixels, bitmap->position())) return;
+        if (!pixels || !shapeMatchesPixels(*shape, *pixels, bitmap->position())) return;
         bitmap->setEditableShape(shape);
         ++self->shapeLayers_;
     }));
@@ -217,14 +229,16 @@ void CaptureJob::fail(const Error& error)
 
 bool CaptureJob::sizeLimitReached() const
 {
-    return page_ && page_->length() > options_.sizeLimit;
+    return skippedForLimit_ || layerBytes_ > options_.sizeLimit;
 }
 
-// The size is checked for the first ten elements and every twentieth after
-// them; measuring walks the whole tree.
-bool CaptureJob::skippedForSize(int index) const
+// Once the layers kept hold more than the limit, no further element is
+// rendered.
+bool CaptureJob::skippedForSize()
 {
-    return (index < 10 || index % 20 == 0) && sizeLimitReached();
+    if (layerBytes_ <= options_.sizeLimit) return false;
+    skippedForLimit_ = true;
+    return true;
 }
 
 Rect CaptureJob::rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const
@@ -237,7 +251,7 @@ Rect CaptureJob::rectangleFor(const TSPageLayer& layer, const ElementBounds& bou
 
 void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int index)
 {
-    if (skippedForSize(index)) return layersDone(1);
+    if (skippedForSize()) return layersDone(1);
     auto shown = timed(stats_.pageCallSeconds, [&] { return page_->showAndMeasure(*layer, options_.textLayers); });
     if (!shown) return setError((shown.error()));
     std::optional<BoxFacts> box;
@@ -252,7 +266,7 @@ void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int i
     } else if (!rect.isEmpty()) {
         auto image = render(rect, WebView::Scrolling::Never);
         if (!image) return setError((image.error()));
-        addBitmap({layer, index, rect}, *image, shown->text, box);
+        addBitmap({layer, index, rect}, paintedCut(**image, wholeOf(**image)), shown->text, box);
     }
     layersDone(1);
 }
@@ -280,7 +294,7 @@ void CaptureJob::captureBackdrop(const Member& member)
     const Rect& r = member.rect;
     BitmapPtr pixels = (*view)->crop({r.x * scale_, r.y * scale_, r.width * scale_, r.height * scale_});
     maskWithAlpha(*pixels, **shape);
-    addBitmap(member, pixels, std::nullopt, std::nullopt);
+    addBitmap(member, paintedCut(*pixels, wholeOf(*pixels)), std::nullopt, std::nullopt);
 }
 
 // Counts the layers done (rendered, or passed over for the size limit)

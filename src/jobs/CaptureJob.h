@@ -79,13 +79,20 @@ private:
         Rect rect;
         bool pinned = false; // painted where the scroll position says
     };
+    // A layer's pixels: the painted part of a rectangle of a rendering
+    // (null when nothing there is painted) and where it lies in it.
+    struct LayerCut {
+        BitmapPtr pixels;
+        Point offset;
+    };
 
     void fail(const Error& error);
-    bool skippedForSize(int index) const;
+    bool skippedForSize();
     void registerOneAtATime(const LayerList& layers);
     void registerBatches(const LayerList& layers);
     void captureBatch(const std::vector<Member>& members);
-    void addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text,
+    static LayerCut paintedCut(const Bitmap& rendering, const Rect& rect);
+    void addBitmap(const Member& member, const LayerCut& cut, const std::optional<TextFacts>& text,
                    const std::optional<BoxFacts>& box);
     void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);
@@ -118,6 +125,9 @@ private:
     std::atomic<int> shapeLayers_{0};
     // Layers rendered or passed over so far (page queue only).
     int layersDone_ = 0;
+    // Bytes of layer pixels kept so far, counted as each layer is cut.
+    int64_t layerBytes_ = 0;
+    bool skippedForLimit_ = false;
 };
 
 using CaptureJobPtr = std::shared_ptr<CaptureJob>;

@@ -36,6 +36,18 @@ Status CapturePipeline::load(const QUrl& url)
 
 Status CapturePipeline::prepare(bool justLoaded)
 {
+    for (int moves = 0;; ++moves) {
+        const int document = view_.documentNumber();
+        Status prepared = prepareOnce(justLoaded);
+        if (prepared || view_.documentNumber() == document || moves == kMostMoves) return prepared;
+        // The page went on to another document while it was made ready.
+        if (Status loaded = view_.waitUntilLoaded(options_.loadTimeout); !loaded) return loaded;
+        justLoaded = true;
+    }
+}
+
+Status CapturePipeline::prepareOnce(bool justLoaded)
+{
     // Images chosen for another pixel ratio are fetched again.
     const bool ratioChanged = view_.deviceScaleFactor() != options_.scale;
     if (Status sized = view_.setDeviceMetrics(options_.viewport, options_.scale); !sized) return sized;
@@ -58,6 +70,7 @@ Status CapturePipeline::prepare(bool justLoaded)
         // Charts that grow into place and entrance transitions end first.
         view_.waitForRest();
     }
+    document_ = view_.documentNumber();
     if (!options_.fullHeight) return {};
     auto document = view_.documentSize();
     if (!document) return document.error();
@@ -81,6 +94,15 @@ Result<QByteArray> CapturePipeline::renderPng()
 CaptureJobPtr CapturePipeline::captureLayers(std::shared_ptr<ProgressHandler> progress, CaptureJob::Completion completion,
                                              std::function<void()> ended)
 {
+    // A page that went on to another document took the capture's page with
+    // it: say so rather than what broke on the way.
+    completion = [view = &view_, completion = std::move(completion), document = document_](Result<CaptureOutcome> outcome) {
+        if (!outcome && !outcome.error().is(Error::Cancelled) && view->documentNumber() != document)
+            outcome = Error::tessary(Error::PageRefusedCapture,
+                                     QStringLiteral("the page went on to %1 while it was captured; capture it again to capture that page")
+                                         .arg(view->mainFrameURL().toDisplayString()));
+        completion(std::move(outcome));
+    };
     auto job = std::make_shared<CaptureJob>();
     job->setOptions(options_);
     job->setProgressHandler(std::move(progress));
@@ -97,6 +119,25 @@ CaptureJobPtr CapturePipeline::captureLayers(std::shared_ptr<ProgressHandler> pr
 }
 
 Result<CaptureOutcome> CapturePipeline::captureLayersAndWait(std::shared_ptr<ProgressHandler> progress)
+{
+    for (int moves = 0;; ++moves) {
+        auto outcome = captureOnceAndWait(progress);
+        const bool moved = view_.documentNumber() != document_;
+        if (outcome || !moved || outcome.error().is(Error::Cancelled)) return outcome;
+        // The page went on to another document by itself (a refresh, a
+        // redirect by script) and took the capture's page with it: the
+        // page it settles on is captured instead.
+        const QString address = view_.mainFrameURL().toDisplayString();
+        if (moves == kMostMoves)
+            return Error::tessary(Error::PageRefusedCapture,
+                                  QStringLiteral("the page kept going on to other addresses while it was captured (last %1)").arg(address));
+        warnings_ << QStringLiteral("the page went on to %1 while it was captured; captured that page").arg(address);
+        if (Status loaded = view_.waitUntilLoaded(options_.loadTimeout); !loaded) return loaded.error();
+        if (Status prepared = prepare(true); !prepared) return prepared.error();
+    }
+}
+
+Result<CaptureOutcome> CapturePipeline::captureOnceAndWait(std::shared_ptr<ProgressHandler> progress)
 {
     struct Shared {
         std::mutex lock;

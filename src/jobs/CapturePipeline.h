@@ -71,13 +71,24 @@ public:
     CaptureJobPtr captureLayers(std::shared_ptr<ProgressHandler> progress, CaptureJob::Completion completion,
                                 std::function<void()> ended = {});
     // The same, waiting until the job has ended: in a local event loop, or
-    // with a page queue of its own, simply blocking the calling thread.
+    // with a page queue of its own, simply blocking the calling thread. A
+    // page that goes on to another document by itself during the capture
+    // (a refresh, a redirect) is captured again once that one has loaded,
+    // with a warning.
     Result<CaptureOutcome> captureLayersAndWait(std::shared_ptr<ProgressHandler> progress = nullptr);
 
 private:
+    // How often a page may go on to another document during a capture
+    // before it is given up.
+    static constexpr int kMostMoves = 3;
+
+    Status prepareOnce(bool justLoaded);
+    Result<CaptureOutcome> captureOnceAndWait(std::shared_ptr<ProgressHandler> progress);
+
     WebView& view_;
     CaptureOptions options_;
     QStringList warnings_;
     Size size_;
     OperationQueue* pageQueue_ = nullptr;
+    int document_ = 0; // the page's document when it was prepared
 };

@@ -206,23 +206,30 @@ void Bitmap::eraseRect(const Rect& rect)
 
 Rect Bitmap::boundingRect() const
 {
+    return boundingRect(Rect{0, 0, double(width_), double(height_)});
+}
+
+Rect Bitmap::boundingRect(const Rect& within) const
+{
     TS_REQUIRE(numberOfPlanes() == 1);
     TS_REQUIRE(bitsPerPixel() == 32);
-    const int64_t w = int32_t(width_);
-    const int64_t h = int32_t(height_);
-    if (w * h <= 0) return {};
-    int64_t minCol = w, minRow = h, maxCol = -1, maxRow = -1;
-    for (int64_t y = 0; y < h; ++y) {
+    const int64_t left = std::max<int64_t>(0, int64_t(within.x));
+    const int64_t top = std::max<int64_t>(0, int64_t(within.y));
+    const int64_t right = std::min<int64_t>(int32_t(width_), int64_t(within.x + within.width));
+    const int64_t bottom = std::min<int64_t>(int32_t(height_), int64_t(within.y + within.height));
+    if (right <= left || bottom <= top) return {};
+    int64_t minCol = right, minRow = bottom, maxCol = -1, maxRow = -1;
+    for (int64_t y = top; y < bottom; ++y) {
         const uint8_t* r = row(y);
         int64_t first = -1, last = -1;
-        for (int64_t x = 0; x < w; ++x) {
+        for (int64_t x = left; x < right; ++x) {
             if (r[4 * x + 3]) {
                 first = x;
                 break;
             }
         }
         if (first < 0) continue;
-        for (int64_t x = w - 1; x >= first; --x) {
+        for (int64_t x = right - 1; x >= first; --x) {
             if (r[4 * x + 3]) {
                 last = x;
                 break;

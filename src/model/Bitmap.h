@@ -47,6 +47,9 @@ public:
     // Smallest rectangle holding every pixel whose alpha is not 0; the zero
     // rectangle when there is none.
     Rect boundingRect() const;
+    // The same within a whole-number rectangle of this bitmap (its parts
+    // outside are ignored), in this bitmap's coordinates.
+    Rect boundingRect(const Rect& within) const;
     // Copy of the pixels under a whole-number rectangle (top-down pixel
     // coordinates); parts outside this bitmap stay transparent.
     BitmapPtr crop(const Rect& rect) const;

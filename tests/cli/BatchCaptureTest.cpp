@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,63 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Whether the file is a whole document: its sections' lengths and the
+// merged image (raw or run-length coded) add up to the file's size.
+bool isWholePsd(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    const auto u16 = [&](qint64 at) { return qint64(qFromBigEndian<quint16>(bytes.constData() + at)); };
+    const auto u32 = [&](qint64 at) { return qint64(qFromBigEndian<quint32>(bytes.constData() + at)); };
+    if (bytes.size() < 26 || !bytes.startsWith("8BPS")) return false;
+    const qint64 channels = u16(12), height = u32(14), width = u32(18);
+    qint64 at = 26;
+    for (int section = 0; section < 3; ++section) {
+        if (at + 4 > bytes.size()) return false;
+        at += 4 + u32(at);
+    }
+    if (at + 2 > bytes.size()) return false;
+    const qint64 compression = u16(at);
+    at += 2;
+    if (compression == 0) return at + channels * width * height == bytes.size();
+    if (compression != 1 || at + 2 * channels * height > bytes.size()) return false;
+    qint64 rows = 0;
+    for (qint64 r = 0; r < channels * height; ++r) rows += u16(at + 2 * r);
+    return at + 2 * channels * height + rows == bytes.size();
+}
+
+// Two programs at once: into one folder, the same page twice (each keeps
+// its own document, never one over the other), and into one file, two
+// pages (both finish; the file is one whole document); nothing else is
+// left behind.
+TEST(BatchCapture, TwoProgramsAtOnceLoseNothing)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("out") + "/";
+    const QString file = dir.filePath("same.psd");
+    const QList<QStringList> pairs[] = {
+        {{"capture", fixture("alpha.html"), "-o", folder}, {"capture", fixture("alpha-again.html"), "-o", folder}},
+        {{"capture", fixture("alpha.html"), "-o", file}, {"capture", fixture("beta.html"), "-o", file, "--compress"}},
+    };
+    for (const auto& pair : pairs) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const QStringList& arguments : pair) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(QStringLiteral(TESSARY_BINARY), arguments);
+        }
+        for (auto& run : runs) {
+            ASSERT_TRUE(run->waitForFinished(240000));
+            EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+        }
+    }
+    const QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(written, (QStringList{"Alpha page 2.psd", "Alpha page.psd"}));
+    for (const QString& name : written) EXPECT_TRUE(isWholePsd(QDir(folder).filePath(name))) << name.toStdString();
+    EXPECT_TRUE(isWholePsd(file));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"same.psd"});
 }
 
 // Two pages at a time into a folder that does not exist yet: every page gets

@@ -58,6 +58,7 @@ TEST(CaptureCommand, Outcomes)
         {"frameset", {fixture("frameset.html")}, 1, "This page uses frames.", false},
         {"dialogs", {fixture("dialogs.html")}, 0, "Saving PSD", true},
         {"busyScript", {fixture("busy-script.html")}, 0, "Saving PSD", true},
+        {"redirects", {fixture("navigates.html")}, 0, "Saving PSD", true},
         {"noLayers", {fixture("empty.html")}, 1, "No layers were found on this page.", false},
         {"sizeLimit", {fixture("names.html"), "--size-limit", "0.001"}, 3, "This page could not be fully captured with layers.", true},
         {"badScale", {fixture("names.html"), "--scale", "3"}, 2, "", false},
@@ -81,7 +82,19 @@ TEST(CaptureCommand, Outcomes)
     EXPECT_LT(QFileInfo(dir.filePath("compressed.psd")).size(), QFileInfo(dir.filePath("captured.psd")).size());
     // Nothing but the documents is left behind: no temporary files.
     const QStringList left = QDir(dir.path()).entryList(QDir::Files);
-    EXPECT_EQ(left, (QStringList{"busyScript.psd", "captured.psd", "compressed.psd", "dialogs.psd", "sizeLimit.psd"}));
+    EXPECT_EQ(left, (QStringList{"busyScript.psd", "captured.psd", "compressed.psd", "dialogs.psd", "redirects.psd",
+                                 "sizeLimit.psd"}));
+}
+
+// A page that replaces itself (a refresh two seconds after loading) while
+// it is made ready or captured: the page it settles on is what is written.
+TEST(CaptureCommand, PageThatMovesOnIsCapturedWhereItSettles)
+{
+    QTemporaryDir dir;
+    const Outcome run = tessary({"capture", fixture("refreshes.html"), "--one-at-a-time", "-o", dir.filePath("moved.psd"), "--print-tree"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("h1")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("div")) << run.out.toStdString();
 }
 
 TEST(CaptureCommand, FailureKeepsAnExistingFile)

@@ -81,6 +81,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, BitmapBoundingRect,
         BoundsCase{"onePixel", {{{3, 2}, {1, 2, 3, 4}}}, {3, 2, 1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Only the pixels inside the rectangle count; a rectangle reaching past the
+// bitmap is cut to it.
+TEST(Bitmap, BoundingRectWithinARectangleIgnoresPixelsOutsideIt)
+{
+    BitmapPtr b = Bitmap::bitmapRGBAWithSize({10, 10});
+    setPixel(*b, 1, 1, {0, 0, 0, 255});
+    setPixel(*b, 4, 6, {0, 0, 0, 255});
+    setPixel(*b, 8, 8, {0, 0, 0, 255});
+    const struct {
+        const char* name;
+        Rect within;
+        Rect expected;
+    } cases[] = {
+        {"whole", {0, 0, 10, 10}, {1, 1, 8, 8}},
+        {"middle", {2, 2, 5, 5}, {4, 6, 1, 1}},
+        {"nothingInside", {2, 0, 2, 10}, {}},
+        {"pastTheEdge", {3, 3, 20, 20}, {4, 6, 5, 3}},
+        {"outside", {20, 20, 5, 5}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(b->boundingRect(c.within), c.expected) << c.name;
+}
+
 TEST(Bitmap, BoundingRectOfBitmapWithoutPixelsIsZero)
 {
     EXPECT_EQ(Bitmap::bitmapRGBAWithSize({0, 5})->boundingRect(), Rect{});

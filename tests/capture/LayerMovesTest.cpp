@@ -15,7 +15,7 @@ namespace {
 struct El {
     int index;
     bool paints = true;
-    std::vector<El> children;
+    std::vector<El> children = {};
 };
 
 PageLayerPtr build(const El& e)
@@ -42,19 +42,19 @@ QString print(const LayerPtr& l)
     return l->name() + "[" + kids.join(' ') + "]";
 }
 
-QString moved(const El& root, const std::vector<LayerMove>& moves)
+std::string moved(const El& root, const std::vector<LayerMove>& moves)
 {
     TSImage page({10, 10});
     page.add(build(root));
     moveLayers(page, moves);
-    return print(page.children()->front());
+    return print(page.children()->front()).toStdString();
 }
 
 TEST(LayerMoves, OwnLayerGoesUnderAnEarlierGroup)
 {
     // Text of 1 over the background of the later block 3.
     const El body{0, true, {{1, false, {{2}}}, {3, true, {{4}}}}};
-    EXPECT_EQ(moved(body, {{3, false, 1}}), "0[0' 3' 1[2'] 3[4[4']]]");
+    EXPECT_EQ(moved(body, {{3, false, 1}}), "0[0' 3' 1[2[2']] 3[4[4']]]");
 }
 
 TEST(LayerMoves, WholeGroupMovesWithItsInside)
@@ -83,7 +83,7 @@ TEST(LayerMoves, FlattenedGroupHoldsOneLayer)
     page.add(build(El{0, true, {{1, true, {{2}, {3}}}}}));
     BitmapPtr rendering = Bitmap::bitmapRGBAWithSize({10, 10});
     flattenGroup(page, 1, rendering, {0, 0});
-    EXPECT_EQ(print(page.children()->front()), "0[0' 1[1]]");
+    EXPECT_EQ(print(page.children()->front()).toStdString(), "0[0' 1[1]]");
 }
 
 } // namespace

@@ -230,6 +230,27 @@
         return order.length;
     }
 
+    // Puts an item that must paint under some of the earlier items it
+    // overlaps into the scope's order, in front of the first of them, and
+    // returns the move that does the same to its layer; null when it must
+    // also paint above an item that lies above that one.
+    function placeUnder(s, order, item, overlapping, root, landed) {
+        var lastBelow = -1;
+        var first = -1;
+        for (var k = 0; k < overlapping.length; k++) {
+            var other = overlapping[k];
+            var at = order.indexOf(other);
+            if (other.phase <= item.phase) lastBelow = Math.max(lastBelow, at);
+            else if (!other.el.contains(item.el) && (first < 0 || at < first)) first = at;
+        }
+        if (first < lastBelow) return null;
+        var before = landing(s, item, order[first], root, landed);
+        markLanding(s, before, root, landed);
+        order.splice(order[first].moved ? first : firstInGroup(s, order, before), 0, item);
+        item.moved = true;
+        return {element: item.index, wholeGroup: item.whole, before: before};
+    }
+
     // The moves that put one scope's items in the browser's order: each item
     // that must paint under earlier overlapping items of a higher phase lands
     // in front of the first of them. null when an item must paint above an
@@ -243,24 +264,16 @@
         for (var i = 0; i < items.length; i++) {
             var item = items[i];
             if (!s.painted(item)) continue;
-            var lastBelow = -1;
-            var first = -1;
             var overlapping = grid.overlapping(item, function () { return true; }, false);
-            for (var k = 0; k < overlapping.length; k++) {
-                var other = overlapping[k];
-                var at = order.indexOf(other);
-                if (other.phase <= item.phase) lastBelow = Math.max(lastBelow, at);
-                else if (!other.el.contains(item.el) && (first < 0 || at < first)) first = at;
-            }
-            if (first >= 0 && first < lastBelow) return null;
-            if (first < 0) {
-                order.push(item);
+            var under = overlapping.some(function (other) {
+                return other.phase > item.phase && !other.el.contains(item.el);
+            });
+            if (under) {
+                var move = placeUnder(s, order, item, overlapping, root, landed);
+                if (!move) return null;
+                moves.push(move);
             } else {
-                var before = landing(s, item, order[first], root, landed);
-                markLanding(s, before, root, landed);
-                moves.push({element: item.index, wholeGroup: item.whole, before: before});
-                order.splice(order[first].moved ? first : firstInGroup(s, order, before), 0, item);
-                item.moved = true;
+                order.push(item);
             }
             item.placed = true;
             grid.add(item);

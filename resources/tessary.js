@@ -128,6 +128,7 @@
         if (/\b(opacity|transform|filter|perspective|isolation|mix-blend-mode|z-index)\b/.test(cs.willChange)) return true;
         if (/\b(layout|paint|strict|content)\b/.test(cs.contain)) return true;
         if (/\b(size|inline-size)\b/.test(cs.containerType || '')) return true;
+        if (cs.transformStyle === 'preserve-3d') return true;
         return false;
     }
 
@@ -794,6 +795,13 @@
     Tessary.install = function (name) {
         if (!window[name]) Object.defineProperty(window, name, {value: new Tessary(), enumerable: false});
         return true;
+    };
+
+    // What paint_order.js, evaluated right after this file, shares of it.
+    Tessary.pageSide = {
+        computed: computed, tagOf: tagOf, savedStyle: savedStyle, paintsNothing: paintsNothing,
+        formsStackingContext: formsStackingContext, engine: engine,
+        WRAPPER_TAG: WRAPPER_TAG, ANCESTOR_CLASS: ANCESTOR_CLASS
     };
 
     window.Tessary = Tessary;

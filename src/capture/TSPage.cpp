@@ -70,7 +70,7 @@ Status TSPage::prepare()
     // Our jQuery, then the script that takes it over and gives the page
     // back its own jQuery and $.
     if (Status s = view_.loadjQuery(); !s) return s;
-    if (Status s = view_.loadJSLibraries({QStringLiteral("tessary")}); !s) return s;
+    if (Status s = view_.loadJSLibraries({QStringLiteral("tessary"), QStringLiteral("paint_order")}); !s) return s;
     if (auto s = view_.callPageFunction({QStringLiteral("Tessary"), QStringLiteral("install"), nlohmann::json::array({kInstance})}); !s) return s.error();
     return view_.disableScrollbars();
 }
@@ -125,6 +125,25 @@ Status TSPage::showBackdrop(int element, const std::vector<int>& below)
 Status TSPage::showShape(int element)
 {
     auto shown = call(QStringLiteral("showShape"), nlohmann::json::array({element}));
+    if (!shown) return shown.error();
+    return {};
+}
+
+Result<PaintOrderPlan> TSPage::paintOrderPlan()
+{
+    auto reply = call(QStringLiteral("paintOrderPlan"));
+    if (!reply) return reply.error();
+    PaintOrderPlan plan;
+    for (const nlohmann::json& m : reply->value("moves", nlohmann::json::array()))
+        plan.moves.push_back({m.value("element", -1), m.value("wholeGroup", false), m.value("before", -1)});
+    for (const nlohmann::json& f : reply->value("flattened", nlohmann::json::array()))
+        if (f.is_number_integer()) plan.flattened.push_back(f.get<int>());
+    return plan;
+}
+
+Status TSPage::showFlattened(int element)
+{
+    auto shown = call(QStringLiteral("showFlattened"), nlohmann::json::array({element}));
     if (!shown) return shown.error();
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ElementFacts.h"
+#include "capture/PaintOrderPlan.h"
 #include "model/Result.h"
 #include "model/TSImage.h"
 #include "capture/TSPageLayer.h"
@@ -65,6 +66,15 @@ public:
     // Makes the element alone paint, as an opaque shape where its own
     // painting would let a backdrop show through.
     Status showShape(int element);
+
+    // Where the page paints in another order than the layer tree (paint
+    // phases, 3D rendering contexts), read in one pass over the page. Call
+    // after createLayers and before the first show.
+    Result<PaintOrderPlan> paintOrderPlan();
+    // Makes one element of the plan's flattened ones paint with its whole
+    // inside as the page shows it; its opacity and blending stay with its
+    // group.
+    Status showFlattened(int element);
 
     // Text facts of text wrappers, in one call into the page, each with the
     // PostScript name of the font the engine used for its text; nothing for

@@ -1,6 +1,7 @@
 #include "jobs/CaptureJob.h"
 
 #include "capture/BatchPlanner.h"
+#include "capture/LayerMoves.h"
 #include "capture/ShapeLayerExtraction.h"
 #include "capture/TextLayerExtraction.h"
 #include "engine/WebView.h"
@@ -76,6 +77,9 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
     if (!refusal) return fail((refusal.error()));
     if (refusal->has_value()) return fail(Error::tessary(Error::PageRefusedCapture, **refusal));
     if (Status built = page_->createLayers(); !built) return fail((built.error()));
+    auto plan = timed(stats_.pageCallSeconds, [&] { return page_->paintOrderPlan(); });
+    if (!plan) return fail(plan.error());
+    plan_ = *plan;
 
     const LayerList layers = page_->allLayers();
     const int count = int(layers.size());
@@ -87,6 +91,7 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
         registerOneAtATime(layers);
     else
         registerBatches(layers);
+    registerFlattening();
     if (error()) return fail(*error());
     onSuccess([weak, count] {
         if (auto job = weak.lock()) job->finishCapture(count);
@@ -271,6 +276,25 @@ void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int i
     layersDone(1);
 }
 
+void CaptureJob::registerFlattening()
+{
+    auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
+    for (int element : plan_.flattened)
+        operation(Operation::create([self, element] { self->captureFlattened(element); }), pageQueue());
+}
+
+// The element and its inside as the page shows them, rendered over the
+// whole capture so that nothing it paints far from its box is cut.
+void CaptureJob::captureFlattened(int element)
+{
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showFlattened(element); }); !shown)
+        return setError(shown.error());
+    auto image = render(Rect{0, 0, size_.width, size_.height}, WebView::Scrolling::Never);
+    if (!image) return setError(image.error());
+    std::lock_guard locked(flattenedLock_);
+    flattened_[element] = *image;
+}
+
 void CaptureJob::captureBackdrop(const Member& member)
 {
     const int element = member.layer->element();
@@ -308,6 +332,11 @@ void CaptureJob::layersDone(int layers)
 
 void CaptureJob::finishCapture(int count)
 {
+    moveLayers(*page_, plan_.moves);
+    {
+        std::lock_guard locked(flattenedLock_);
+        for (const auto& [element, image] : flattened_) flattenGroup(*page_, element, image, {0, 0});
+    }
     if (page_->children()->size() == 1) {
         const LayerPtr root = page_->children()->front();
         page_->setChildren(*root->children());

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -96,6 +98,9 @@ private:
                    const std::optional<BoxFacts>& box);
     void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);
+    // Renders each element of the paint-order plan that becomes one layer.
+    void registerFlattening();
+    void captureFlattened(int element);
     // An element with a backdrop filter: its layer holds what the page shows
     // in its place (the filtered backdrop under the element's own painting),
     // cut to the shape of the element's own painting.
@@ -123,6 +128,11 @@ private:
     CaptureStats stats_;
     std::atomic<int> boxes_{0};
     std::atomic<int> shapeLayers_{0};
+    // Where the page paints in another order than the layer tree.
+    PaintOrderPlan plan_;
+    // The renderings of the plan's flattened elements, whole-page sized.
+    std::mutex flattenedLock_;
+    std::map<int, BitmapPtr> flattened_;
     // Layers rendered or passed over so far (page queue only).
     int layersDone_ = 0;
     // Bytes of layer pixels kept so far, counted as each layer is cut.

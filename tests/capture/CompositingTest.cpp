@@ -1,5 +1,6 @@
 // Compositing the browser does beyond painting in tree order: blend modes,
-// isolation, backdrop filters, and ink far outside the line box. Each
+// isolation, backdrop filters, ink far outside the line box, paint phases
+// (backgrounds, then floats, then inline content) and depth in 3D. Each
 // fixture's psd-tools composite must match Chromium's rendering; blend modes
 // are read back with ag-psd and psd-tools.
 #include "CaptureHarness.h"
@@ -61,10 +62,19 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Compositing,
                     CompositingCase{"blend-on-canvas.html", false}, CompositingCase{"backdrop-filter.html", false},
                     CompositingCase{"backdrop-filter.html", true}, CompositingCase{"backdrop-only.html", false},
                     CompositingCase{"letter-spacing.html", false, 300, 200},
-                    CompositingCase{"letter-spacing.html", true, 300, 200}),
+                    CompositingCase{"letter-spacing.html", true, 300, 200},
+                    CompositingCase{"paint-phase-float.html", false, 800, 600},
+                    CompositingCase{"paint-phase-float.html", true, 800, 600},
+                    CompositingCase{"paint-phase-negative-margin.html", false, 800, 600},
+                    CompositingCase{"paint-phase-negative-margin.html", true, 800, 600},
+                    CompositingCase{"paint-phase-bake.html", false, 800, 600},
+                    CompositingCase{"paint-phase-bake.html", true, 800, 600},
+                    CompositingCase{"3d-behind-parent.html", false, 800, 600},
+                    CompositingCase{"3d-behind-parent.html", true, 800, 600}),
     [](const auto& info) {
         QString name = QFileInfo(QString::fromLatin1(info.param.fixture)).completeBaseName();
         name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        if (name.front().isDigit()) name.prepend(QLatin1String("fixture_"));
         return name.toStdString() + (info.param.oneAtATime ? "_alone" : "");
     });
 

@@ -35,6 +35,7 @@ foreach(file
     bin/tessary
     bin/tessary-window
     share/tessary/tessary.js
+    share/tessary/paint_order.js
     share/tessary/jquery.js
     share/tessary/welcome.html
     share/tessary/tessary.png

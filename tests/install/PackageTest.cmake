@@ -91,6 +91,7 @@ foreach(expected
     usr/bin/tessary
     usr/bin/tessary-window
     usr/share/tessary/tessary.js
+    usr/share/tessary/paint_order.js
     usr/share/tessary/welcome.html
     usr/share/tessary/jquery.js
     usr/share/applications/tessary.desktop

@@ -164,8 +164,11 @@ Result<std::vector<std::optional<BoxFacts>>> TSPage::boxFacts(const std::vector<
         const nlohmann::json& info = (*infos)[i];
         if (!info.is_object()) continue;
         BoxFacts f;
+        f.plain = info.value("plain", true);
         f.box = rectFrom(info.value("box", nlohmann::json::object()));
         f.background = text(info, "background");
+        f.backgroundImage = text(info, "backgroundImage");
+        f.shadow = info.value("shadow", false);
         f.borderWidth = info.value("borderWidth", 0.0);
         f.borderColor = text(info, "borderColor");
         const nlohmann::json radii = info.value("radii", nlohmann::json::array());

@@ -14,14 +14,14 @@
 
 class WebView;
 
-// Where the time of a capture went, for measuring, and how many plain boxes
-// became shapes; filled on the main thread.
+// Where the time of a capture went, for measuring, and how many of the boxes
+// elements paint became shapes; filled on the main thread.
 struct CaptureStats {
     int elements = 0;
     int screenshots = 0;
     double screenshotSeconds = 0; // rendering, transfer and decoding
     double pageCallSeconds = 0;   // showing elements and reading the page
-    int boxes = 0;                // elements whose own painting is a plain box (with shapes)
+    int boxes = 0;                // elements whose own painting includes a box (with shapes)
     int shapeLayers = 0;          // of them, the layers that carry their box as a shape
 };
 

@@ -24,6 +24,11 @@
     // would show through it.
     var SHAPE_SUFFIX = 'backdrop-filter: none !important; -webkit-backdrop-filter: none !important; ' +
         'background-color: #000 !important;';
+    // A box's painting in two parts: everything but its outer shadow, and
+    // the shadow alone (the page clips an outer shadow to outside the border
+    // box, so a transparent box leaves it as it was).
+    var WITHOUT_SHADOW_SUFFIX = 'box-shadow: none !important;';
+    var SHADOW_ALONE_SUFFIX = 'background: transparent none !important; border-color: transparent !important;';
     var ANCESTOR_CLASS = 'ts-RxN4H-parent';
     var WRAPPER_TAG = 'TSTEXT';
     var HIDDEN_SUFFIX = 'opacity: 0.0 !important; border-color: transparent !important;';
@@ -406,6 +411,16 @@
         this.show([index]);
         var el = this.elements[index];
         el.setAttribute('style', savedStyle(el) + ';' + SHAPE_SUFFIX);
+    };
+
+    // Restyles shown elements to paint one part of their box: 'withoutShadow'
+    // or 'shadowAlone'.
+    Tessary.prototype.showPart = function (indices, part) {
+        var suffix = part === 'shadowAlone' ? SHADOW_ALONE_SUFFIX : WITHOUT_SHADOW_SUFFIX;
+        for (var i = 0; i < indices.length; i++) {
+            var el = this.elements[indices[i]];
+            el.setAttribute('style', savedStyle(el) + ';' + suffix);
+        }
     };
 
     // Border box (cut toward zero) and how far the element paints beyond it:

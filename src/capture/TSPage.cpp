@@ -122,6 +122,14 @@ Status TSPage::showShape(int element)
     return {};
 }
 
+Status TSPage::showPart(const std::vector<int>& elements, BoxPart part)
+{
+    const char* name = part == BoxPart::ShadowAlone ? "shadowAlone" : "withoutShadow";
+    auto shown = call(QStringLiteral("showPart"), nlohmann::json::array({elements, name}));
+    if (!shown) return shown.error();
+    return {};
+}
+
 Result<std::vector<ElementExtent>> TSPage::measureAll()
 {
     auto measured = call(QStringLiteral("measureAll"));

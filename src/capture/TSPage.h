@@ -65,6 +65,13 @@ public:
     // painting would let a backdrop show through.
     Status showShape(int element);
 
+    // Which part of a box to paint: all but its outer shadow, or the shadow
+    // alone.
+    enum class BoxPart { WithoutShadow, ShadowAlone };
+    // Makes shown elements (shown by show()) paint one part of their box,
+    // until they are shown again.
+    Status showPart(const std::vector<int>& elements, BoxPart part);
+
     // Text facts of text wrappers, in one call into the page, each with the
     // PostScript name of the font the engine used for its text; nothing for
     // other elements.

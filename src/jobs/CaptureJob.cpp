@@ -163,23 +163,66 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
         boxes = *facts;
     }
 
+    // Boxes that may become shapes are rendered without their shadows,
+    // which get layers of their own.
+    std::vector<Member> shadowed;
+    std::vector<int> shadowedElements;
+    for (int i = 0; i < int(kept.size()); ++i) {
+        if (!boxes[i] || !boxes[i]->shadow || !layerShapeFor(*boxes[i], scale_)) continue;
+        shadowed.push_back(kept[i]);
+        shadowedElements.push_back(kept[i].layer->element());
+    }
+    if (!shadowed.empty()) {
+        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(shadowedElements, TSPage::BoxPart::WithoutShadow); }); !shown)
+            return setError(shown.error());
+    }
+    const Status rendered = renderMembers(kept, [&](int i, BitmapPtr image) { addBitmap(kept[i], std::move(image), texts[i], boxes[i]); });
+    if (!rendered) return setError(rendered.error());
+    if (!shadowed.empty()) {
+        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->show(shadowedElements); }); !shown)
+            return setError(shown.error());
+        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(shadowedElements, TSPage::BoxPart::ShadowAlone); }); !shown)
+            return setError(shown.error());
+        const Status shadows = renderMembers(shadowed, [&](int i, BitmapPtr image) { addShadow(shadowed[i], std::move(image)); });
+        if (!shadows) return setError(shadows.error());
+    }
+    layersDone(int(members.size()));
+}
+
+// Renders the members as the page is styled now, with as few screenshots
+// as their positions allow, and hands each member's bitmap (by index) to
+// `take`.
+Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::function<void(int, BitmapPtr)>& take)
+{
     Batch batch;
     std::vector<BatchCandidate> candidates;
-    for (int i = 0; i < int(kept.size()); ++i) {
-        candidates.push_back({kept[i].layer->element(), kept[i].rect, false});
+    for (int i = 0; i < int(members.size()); ++i) {
+        candidates.push_back({members[i].layer->element(), members[i].rect, false});
         batch.members.push_back(i);
     }
     for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea)) {
-        const bool pinned = std::any_of(band.members.begin(), band.members.end(), [&](int i) { return kept[i].pinned; });
+        const bool pinned = std::any_of(band.members.begin(), band.members.end(), [&](int i) { return members[i].pinned; });
         auto image = render(band.area, pinned ? WebView::Scrolling::Never : WebView::Scrolling::MayScroll);
-        if (!image) return setError((image.error()));
+        if (!image) return image.error();
         for (int i : band.members) {
-            const Rect& r = kept[i].rect;
+            const Rect& r = members[i].rect;
             const Rect local{(r.x - band.area.x) * scale_, (r.y - band.area.y) * scale_, r.width * scale_, r.height * scale_};
-            addBitmap(kept[i], (*image)->crop(local), texts[i], boxes[i]);
+            take(i, (*image)->crop(local));
         }
     }
-    layersDone(int(members.size()));
+    return {};
+}
+
+// Puts a member's shadow, rendered alone, beneath its box in its element's
+// group, and queues its crop.
+void CaptureJob::addShadow(const Member& member, BitmapPtr image)
+{
+    auto shadow = std::make_shared<TSLayer>(std::move(image));
+    shadow->setName(member.layer->name() + QStringLiteral(" shadow"));
+    shadow->setPosition({member.rect.x * scale_, member.rect.y * scale_});
+    LayerList& children = member.layer->mutableChildren();
+    children.insert(children.begin(), shadow);
+    operation(Operation::create([shadow] { shadow->autocrop(); }));
 }
 
 // Puts a member's rendering into its element's group, below the groups of

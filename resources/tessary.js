@@ -24,11 +24,15 @@
     // would show through it.
     var SHAPE_SUFFIX = 'backdrop-filter: none !important; -webkit-backdrop-filter: none !important; ' +
         'background-color: #000 !important;';
-    // A box's painting in two parts: everything but its outer shadow, and
-    // the shadow alone (the page clips an outer shadow to outside the border
-    // box, so a transparent box leaves it as it was).
-    var WITHOUT_SHADOW_SUFFIX = 'box-shadow: none !important;';
+    // A box's painting in parts: the box alone (no outer shadow, no
+    // background picture), its outer shadow alone (the page clips an outer
+    // shadow to outside the border box, so a transparent box leaves it as it
+    // was), and its background picture alone (clipped to inside the border,
+    // which covers the picture where the page paints both).
+    var BOX_ALONE_SUFFIX = 'box-shadow: none !important; background-image: none !important;';
     var SHADOW_ALONE_SUFFIX = 'background: transparent none !important; border-color: transparent !important;';
+    var IMAGE_ALONE_SUFFIX = 'box-shadow: none !important; background-color: transparent !important; ' +
+        'border-color: transparent !important; background-clip: padding-box !important;';
     var ANCESTOR_CLASS = 'ts-RxN4H-parent';
     var WRAPPER_TAG = 'TSTEXT';
     var HIDDEN_SUFFIX = 'opacity: 0.0 !important; border-color: transparent !important;';
@@ -413,10 +417,10 @@
         el.setAttribute('style', savedStyle(el) + ';' + SHAPE_SUFFIX);
     };
 
-    // Restyles shown elements to paint one part of their box: 'withoutShadow'
-    // or 'shadowAlone'.
+    // Restyles shown elements to paint one part of their box: 'boxAlone',
+    // 'shadowAlone' or 'imageAlone'.
     Tessary.prototype.showPart = function (indices, part) {
-        var suffix = part === 'shadowAlone' ? SHADOW_ALONE_SUFFIX : WITHOUT_SHADOW_SUFFIX;
+        var suffix = {boxAlone: BOX_ALONE_SUFFIX, shadowAlone: SHADOW_ALONE_SUFFIX, imageAlone: IMAGE_ALONE_SUFFIX}[part];
         for (var i = 0; i < indices.length; i++) {
             var el = this.elements[indices[i]];
             el.setAttribute('style', savedStyle(el) + ';' + suffix);
@@ -606,7 +610,7 @@
         var r = el.getBoundingClientRect();
         if (r.width <= 0 || r.height <= 0) return null;
         var plain = !NOT_A_BOX[tagOf(el)] &&
-            (cs.backgroundImage === 'none' || plainGradient(cs)) && cs.boxShadow.indexOf('inset') < 0 && cs.transform === 'none' &&
+            (cs.backgroundImage === 'none' || plainGradient(cs) || pictureOnly(cs)) && cs.boxShadow.indexOf('inset') < 0 && cs.transform === 'none' &&
             (cs.rotate || 'none') === 'none' && (cs.scale || 'none') === 'none' && (cs.translate || 'none') === 'none' &&
             cs.filter === 'none' && (cs.backdropFilter || 'none') === 'none' && cs.clipPath === 'none' &&
             (cs.maskImage || cs.webkitMaskImage || 'none') === 'none' && cs.borderImageSource === 'none' &&
@@ -626,13 +630,20 @@
             plain: true,
             box: {x: r.left + (window.scrollX || 0), y: r.top + (window.scrollY || 0), width: r.width, height: r.height},
             background: cs.backgroundColor,
-            backgroundImage: cs.backgroundImage,
+            backgroundImage: pictureOnly(cs) ? 'none' : cs.backgroundImage,
+            picture: pictureOnly(cs),
             shadow: cs.boxShadow !== 'none',
             borderWidth: width,
             borderColor: cs.borderTopColor,
             radii: corners.map(function (c) { return cornerRadius(c, r.width, r.height); })
         };
     };
+
+    // Whether the background's images are all pictures (no gradients), which
+    // are rendered as a layer of their own above the box.
+    function pictureOnly(cs) {
+        return /^url\(/.test(cs.backgroundImage) && !/gradient\(/.test(cs.backgroundImage);
+    }
 
     // Whether the background is one gradient laid once over the box: the
     // gradient's own terms are read by the capture.

@@ -22,4 +22,5 @@ struct BoxFacts {
     QString borderColor;
     std::array<std::array<double, 2>, 4> radii{};
     bool shadow = false;
+    bool picture = false; // background pictures, rendered as a layer of their own
 };

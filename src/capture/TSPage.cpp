@@ -124,7 +124,7 @@ Status TSPage::showShape(int element)
 
 Status TSPage::showPart(const std::vector<int>& elements, BoxPart part)
 {
-    const char* name = part == BoxPart::ShadowAlone ? "shadowAlone" : "withoutShadow";
+    const char* name = part == BoxPart::ShadowAlone ? "shadowAlone" : part == BoxPart::PictureAlone ? "imageAlone" : "boxAlone";
     auto shown = call(QStringLiteral("showPart"), nlohmann::json::array({elements, name}));
     if (!shown) return shown.error();
     return {};
@@ -177,6 +177,7 @@ Result<std::vector<std::optional<BoxFacts>>> TSPage::boxFacts(const std::vector<
         f.background = text(info, "background");
         f.backgroundImage = text(info, "backgroundImage");
         f.shadow = info.value("shadow", false);
+        f.picture = info.value("picture", false);
         f.borderWidth = info.value("borderWidth", 0.0);
         f.borderColor = text(info, "borderColor");
         const nlohmann::json radii = info.value("radii", nlohmann::json::array());

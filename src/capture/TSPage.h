@@ -65,9 +65,9 @@ public:
     // painting would let a backdrop show through.
     Status showShape(int element);
 
-    // Which part of a box to paint: all but its outer shadow, or the shadow
-    // alone.
-    enum class BoxPart { WithoutShadow, ShadowAlone };
+    // Which part of a box to paint: the box without its outer shadow and
+    // background pictures, the shadow alone, or the pictures alone.
+    enum class BoxPart { BoxAlone, ShadowAlone, PictureAlone };
     // Makes shown elements (shown by show()) paint one part of their box,
     // until they are shown again.
     Status showPart(const std::vector<int>& elements, BoxPart part);

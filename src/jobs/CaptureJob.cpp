@@ -163,29 +163,24 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
         boxes = *facts;
     }
 
-    // Boxes that may become shapes are rendered without their shadows,
-    // which get layers of their own.
-    std::vector<Member> shadowed;
-    std::vector<int> shadowedElements;
+    // Boxes that may become shapes are rendered alone; their outer shadows
+    // and background pictures get layers of their own.
+    std::vector<Member> split, shadowed, pictured;
     for (int i = 0; i < int(kept.size()); ++i) {
-        if (!boxes[i] || !boxes[i]->shadow || !layerShapeFor(*boxes[i], scale_)) continue;
-        shadowed.push_back(kept[i]);
-        shadowedElements.push_back(kept[i].layer->element());
+        if (!boxes[i] || !(boxes[i]->shadow || boxes[i]->picture) || !layerShapeFor(*boxes[i], scale_)) continue;
+        split.push_back(kept[i]);
+        if (boxes[i]->shadow) shadowed.push_back(kept[i]);
+        if (boxes[i]->picture) pictured.push_back(kept[i]);
     }
-    if (!shadowed.empty()) {
-        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(shadowedElements, TSPage::BoxPart::WithoutShadow); }); !shown)
+    if (!split.empty()) {
+        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(elementsOf(split), TSPage::BoxPart::BoxAlone); }); !shown)
             return setError(shown.error());
     }
     const Status rendered = renderMembers(kept, [&](int i, BitmapPtr image) { addBitmap(kept[i], std::move(image), texts[i], boxes[i]); });
     if (!rendered) return setError(rendered.error());
-    if (!shadowed.empty()) {
-        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->show(shadowedElements); }); !shown)
-            return setError(shown.error());
-        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(shadowedElements, TSPage::BoxPart::ShadowAlone); }); !shown)
-            return setError(shown.error());
-        const Status shadows = renderMembers(shadowed, [&](int i, BitmapPtr image) { addShadow(shadowed[i], std::move(image)); });
-        if (!shadows) return setError(shadows.error());
-    }
+    // Pictures go right above the box, then shadows beneath it.
+    if (Status parts = renderPart(pictured, TSPage::BoxPart::PictureAlone); !parts) return setError(parts.error());
+    if (Status parts = renderPart(shadowed, TSPage::BoxPart::ShadowAlone); !parts) return setError(parts.error());
     layersDone(int(members.size()));
 }
 
@@ -213,16 +208,32 @@ Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::
     return {};
 }
 
-// Puts a member's shadow, rendered alone, beneath its box in its element's
-// group, and queues its crop.
-void CaptureJob::addShadow(const Member& member, BitmapPtr image)
+std::vector<int> CaptureJob::elementsOf(const std::vector<Member>& members)
 {
-    auto shadow = std::make_shared<TSLayer>(std::move(image));
-    shadow->setName(member.layer->name() + QStringLiteral(" shadow"));
-    shadow->setPosition({member.rect.x * scale_, member.rect.y * scale_});
-    LayerList& children = member.layer->mutableChildren();
-    children.insert(children.begin(), shadow);
-    operation(Operation::create([shadow] { shadow->autocrop(); }));
+    std::vector<int> elements;
+    for (const Member& m : members) elements.push_back(m.layer->element());
+    return elements;
+}
+
+// Renders one part of the members' boxes alone and puts it into each
+// member's group as a layer of its own next to the box (which is the
+// group's first layer): a shadow beneath it, pictures above it.
+Status CaptureJob::renderPart(const std::vector<Member>& members, TSPage::BoxPart part)
+{
+    if (members.empty()) return {};
+    const std::vector<int> elements = elementsOf(members);
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->show(elements); }); !shown) return shown;
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(elements, part); }); !shown) return shown;
+    const bool beneath = part == TSPage::BoxPart::ShadowAlone;
+    const QString suffix = beneath ? QStringLiteral(" shadow") : QStringLiteral(" picture");
+    return renderMembers(members, [&](int i, BitmapPtr image) {
+        auto layer = std::make_shared<TSLayer>(std::move(image));
+        layer->setName(members[i].layer->name() + suffix);
+        layer->setPosition({members[i].rect.x * scale_, members[i].rect.y * scale_});
+        LayerList& children = members[i].layer->mutableChildren();
+        children.insert(children.begin() + (beneath ? 0 : 1), layer);
+        operation(Operation::create([layer] { layer->autocrop(); }));
+    });
 }
 
 // Puts a member's rendering into its element's group, below the groups of

@@ -88,7 +88,8 @@ private:
     void addBitmap(const Member& member, BitmapPtr image, const std::optional<TextFacts>& text,
                    const std::optional<BoxFacts>& box);
     Status renderMembers(const std::vector<Member>& members, const std::function<void(int, BitmapPtr)>& take);
-    void addShadow(const Member& member, BitmapPtr image);
+    Status renderPart(const std::vector<Member>& members, TSPage::BoxPart part);
+    static std::vector<int> elementsOf(const std::vector<Member>& members);
     void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);
     // An element with a backdrop filter: its layer holds what the page shows

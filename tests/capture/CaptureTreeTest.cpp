@@ -242,6 +242,7 @@ struct ShapeExpectation {
     double strokeWidth; // 0: no stroke
     std::array<int, 3> stroke;
     bool shadow = false;
+    bool picture = false; // a layer of the box's background pictures above it
 };
 
 // Checks a capture's layers against the expectations as ag-psd and psd-tools
@@ -266,6 +267,8 @@ void expectShapes(const CaptureResult& capture, const std::vector<ShapeExpectati
         if (e.shadow) {
             EXPECT_EQ(psdTools.at(shadowName).value("kind").toString(), "pixel") << e.name;
         }
+        const QString pictureName = QLatin1String(e.name) + QStringLiteral(" picture");
+        EXPECT_EQ(agPsd.count(pictureName), e.picture ? 1u : 0u) << e.name;
         if (!shape) continue;
         const QJsonObject shapeRead = ag->second.value("shape").toObject();
         EXPECT_EQ(shapeRead.value("gradient").isObject(), gradient) << e.name;
@@ -341,8 +344,8 @@ TEST(CaptureTree, MostPaintedBoxesBecomeShapes)
 
 // Gradient backgrounds become gradient fills that the readers read back
 // with their type, angle and stops; shadows get layers of their own, also
-// for a button inside a translucent parent; what a fill cannot show stays
-// pixels.
+// for a button inside a translucent parent, and so do background pictures;
+// what a fill cannot show stays pixels.
 TEST(CaptureTree, GradientsAndShadowsBecomeFillsAndLayers)
 {
     CaptureSettings settings;
@@ -350,8 +353,8 @@ TEST(CaptureTree, GradientsAndShadowsBecomeFillsAndLayers)
     settings.fullHeight = true;
     const CaptureResult capture = captureFixture(QStringLiteral("fills.html"), settings);
     ASSERT_FALSE(capture.error);
-    EXPECT_EQ(capture.stats.boxes, 13);
-    EXPECT_EQ(capture.stats.shapeLayers, 7);
+    EXPECT_EQ(capture.stats.boxes, 14);
+    EXPECT_EQ(capture.stats.shapeLayers, 9);
     expectShapes(capture, {
         {"div.two-stops", "gradientfill", {}, 4, 0, {}},
         {"div.three-stops", "gradientfill", {}, 8, 0, {}},
@@ -365,7 +368,8 @@ TEST(CaptureTree, GradientsAndShadowsBecomeFillsAndLayers)
         {"div.framed", "pixel", {}, 0, 0, {}},
         {"div.inset", "pixel", {}, 0, 0, {}},
         {"div.oval", "pixel", {}, 0, 0, {}},
-        {"div.picture", "pixel", {}, 0, 0, {}},
+        {"div.picture", "solidcolorfill", {255, 224, 178}, 4, 0, {}, false, true},
+        {"div.framed-picture", "solidcolorfill", {255, 255, 255}, 4, 2, {96, 125, 139}, true, true},
     });
     // The gradients as both readers find them: type, angle (degrees
     // counter-clockwise from the right) and stops (colour, location).

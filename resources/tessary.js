@@ -24,6 +24,15 @@
     // would show through it.
     var SHAPE_SUFFIX = 'backdrop-filter: none !important; -webkit-backdrop-filter: none !important; ' +
         'background-color: #000 !important;';
+    // A box's painting in parts: the box alone (no outer shadow, no
+    // background picture), its outer shadow alone (the page clips an outer
+    // shadow to outside the border box, so a transparent box leaves it as it
+    // was), and its background picture alone (clipped to inside the border,
+    // which covers the picture where the page paints both).
+    var BOX_ALONE_SUFFIX = 'box-shadow: none !important; background-image: none !important;';
+    var SHADOW_ALONE_SUFFIX = 'background: transparent none !important; border-color: transparent !important;';
+    var IMAGE_ALONE_SUFFIX = 'box-shadow: none !important; background-color: transparent !important; ' +
+        'border-color: transparent !important; background-clip: padding-box !important;';
     var ANCESTOR_CLASS = 'ts-RxN4H-parent';
     var WRAPPER_TAG = 'TSTEXT';
     var HIDDEN_SUFFIX = 'opacity: 0.0 !important; border-color: transparent !important;';
@@ -409,6 +418,16 @@
         el.setAttribute('style', savedStyle(el) + ';' + SHAPE_SUFFIX);
     };
 
+    // Restyles shown elements to paint one part of their box: 'boxAlone',
+    // 'shadowAlone' or 'imageAlone'.
+    Tessary.prototype.showPart = function (indices, part) {
+        var suffix = {boxAlone: BOX_ALONE_SUFFIX, shadowAlone: SHADOW_ALONE_SUFFIX, imageAlone: IMAGE_ALONE_SUFFIX}[part];
+        for (var i = 0; i < indices.length; i++) {
+            var el = this.elements[indices[i]];
+            el.setAttribute('style', savedStyle(el) + ';' + suffix);
+        }
+    };
+
     // Border box (cut toward zero) and how far the element paints beyond it:
     // shadows, outline, filters of the element and its ancestors.
     Tessary.prototype.bounds = function (index) {
@@ -569,42 +588,71 @@
         return [resolve(parts[0], width), resolve(parts[1] || parts[0], height)];
     }
 
-    // What a shape layer needs of an element whose own painting is a plain
-    // box: a background colour and no image, one border width, style and
-    // colour on all sides, and nothing that paints beyond or changes the box.
-    // null for anything else.
+    // Whether an element's own painting includes a box: a background, a
+    // visible border on some side, or a shadow.
+    function paintsBox(cs) {
+        if (!transparentColor(cs.backgroundColor) || cs.backgroundImage !== 'none' || cs.boxShadow !== 'none') return true;
+        return ['Top', 'Right', 'Bottom', 'Left'].some(function (side) {
+            return (parseFloat(cs['border' + side + 'Width']) || 0) > 0 && cs['border' + side + 'Style'] !== 'none' &&
+                cs['border' + side + 'Style'] !== 'hidden' && !transparentColor(cs['border' + side + 'Color']);
+        });
+    }
+
+    // What a shape layer needs of an element whose own painting is a box:
+    // for a plain box, a background colour or one gradient, one border
+    // width, style and colour on all sides, at most an outer shadow, and
+    // nothing else that paints beyond or changes the box; {plain: false}
+    // for a box with more to it; null for an element that paints no box.
     Tessary.prototype.boxInfo = function (index) {
         var el = this.elements[index];
-        if (!isHtmlElement(el) || tagOf(el) === WRAPPER_TAG || NOT_A_BOX[tagOf(el)]) return null;
+        if (!isHtmlElement(el) || tagOf(el) === WRAPPER_TAG || tagOf(el) === 'HTML' || tagOf(el) === 'BODY') return null;
         var cs = computed(el);
-        var plain = cs.backgroundImage === 'none' && cs.boxShadow === 'none' && cs.transform === 'none' &&
+        if (!paintsBox(cs)) return null;
+        var r = el.getBoundingClientRect();
+        if (r.width <= 0 || r.height <= 0) return null;
+        var plain = !NOT_A_BOX[tagOf(el)] &&
+            (cs.backgroundImage === 'none' || plainGradient(cs) || pictureOnly(cs)) && cs.boxShadow.indexOf('inset') < 0 && cs.transform === 'none' &&
             (cs.rotate || 'none') === 'none' && (cs.scale || 'none') === 'none' && (cs.translate || 'none') === 'none' &&
             cs.filter === 'none' && (cs.backdropFilter || 'none') === 'none' && cs.clipPath === 'none' &&
             (cs.maskImage || cs.webkitMaskImage || 'none') === 'none' && cs.borderImageSource === 'none' &&
             (cs.outlineStyle === 'none' || parseFloat(cs.outlineWidth) === 0) && cs.mixBlendMode === 'normal' &&
             !(cs.display === 'list-item' && cs.listStyleType !== 'none') && !hasGeneratedContent(el) &&
             !rotatedOrSkewed(el);
-        if (!plain) return null;
+        if (!plain) return {plain: false};
         var sides = ['Top', 'Right', 'Bottom', 'Left'];
         var width = parseFloat(cs.borderTopWidth) || 0;
         for (var i = 0; i < sides.length; i++) {
             var w = parseFloat(cs['border' + sides[i] + 'Width']) || 0;
-            if (w !== width) return null;
-            if (w > 0 && (cs['border' + sides[i] + 'Style'] !== 'solid' || cs['border' + sides[i] + 'Color'] !== cs.borderTopColor)) return null;
+            if (w !== width) return {plain: false};
+            if (w > 0 && (cs['border' + sides[i] + 'Style'] !== 'solid' || cs['border' + sides[i] + 'Color'] !== cs.borderTopColor)) return {plain: false};
         }
-        // An element that paints neither background nor border is no box.
-        if (width === 0 && /^rgba\(.*,\s*0\)$|^transparent$/.test(cs.backgroundColor)) return null;
-        var r = el.getBoundingClientRect();
-        if (r.width <= 0 || r.height <= 0) return null;
         var corners = [cs.borderTopLeftRadius, cs.borderTopRightRadius, cs.borderBottomRightRadius, cs.borderBottomLeftRadius];
         return {
+            plain: true,
             box: {x: r.left + (window.scrollX || 0), y: r.top + (window.scrollY || 0), width: r.width, height: r.height},
             background: cs.backgroundColor,
+            backgroundImage: pictureOnly(cs) ? 'none' : cs.backgroundImage,
+            picture: pictureOnly(cs),
+            shadow: cs.boxShadow !== 'none',
             borderWidth: width,
             borderColor: cs.borderTopColor,
             radii: corners.map(function (c) { return cornerRadius(c, r.width, r.height); })
         };
     };
+
+    // Whether the background's images are all pictures (no gradients), which
+    // are rendered as a layer of their own above the box.
+    function pictureOnly(cs) {
+        return /^url\(/.test(cs.backgroundImage) && !/gradient\(/.test(cs.backgroundImage);
+    }
+
+    // Whether the background is one gradient laid once over the box: the
+    // gradient's own terms are read by the capture.
+    function plainGradient(cs) {
+        return /^(linear|radial)-gradient\(/.test(cs.backgroundImage) &&
+            /^auto( auto)?$/.test(cs.backgroundSize) && cs.backgroundPosition === '0% 0%' &&
+            cs.backgroundClip === 'border-box' && cs.backgroundAttachment === 'scroll';
+    }
 
     Tessary.prototype.boxInfos = function (indices) {
         var self = this;

@@ -6,14 +6,21 @@
 
 #include <array>
 
-// What the page reports about an element whose own painting is a plain box,
-// in page pixels: its border box, computed background colour, the one
-// border width and colour of all its sides, and the radii of its corners
-// (top left, top right, bottom right, bottom left; horizontal, vertical).
+// What the page reports about an element whose own painting includes a box:
+// whether the box is plain (nothing else is known of one that is not) and,
+// for a plain box, in page pixels: its border box, computed background colour and image
+// (none, or one gradient), the one border width and colour of all its
+// sides, the radii of its corners (top left, top right, bottom right,
+// bottom left; horizontal, vertical), and whether it casts an outer shadow,
+// which is rendered as a layer of its own.
 struct BoxFacts {
+    bool plain = true;
     Rect box;
     QString background;
+    QString backgroundImage;
     double borderWidth = 0;
     QString borderColor;
     std::array<std::array<double, 2>, 4> radii{};
+    bool shadow = false;
+    bool picture = false; // background pictures, rendered as a layer of their own
 };

@@ -1,6 +1,7 @@
 #include "capture/ShapeLayerExtraction.h"
 
 #include "capture/CssColor.h"
+#include "capture/CssGradient.h"
 
 #include <QImage>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
@@ -40,13 +42,43 @@ QColor qColor(const TextColor& c)
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
+// What fills the shape: its colour, or its gradient laid over its box.
+QBrush fillOf(const LayerShape& shape)
+{
+    if (!shape.gradient) return qColor(shape.fill);
+    const LayerGradient& g = *shape.gradient;
+    const QPointF centre(shape.box.x + shape.box.width / 2, shape.box.y + shape.box.height / 2);
+    QGradientStops stops;
+    for (const GradientStop& s : g.stops) stops.append({s.position, qColor(s.color)});
+    if (g.kind == LayerGradient::Kind::Radial) {
+        QRadialGradient radial(centre, g.length);
+        radial.setStops(stops);
+        return radial;
+    }
+    const double radians = g.angle * std::numbers::pi / 180;
+    const QPointF half(std::cos(radians) * g.length / 2, -std::sin(radians) * g.length / 2);
+    QLinearGradient linear(centre - half, centre + half);
+    linear.setStops(stops);
+    return linear;
+}
+
 } // namespace
 
 std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale)
 {
-    const std::optional<TextColor> fill = parseCssColor(facts.background);
-    if (!fill || fill->alpha < 1 || facts.box.isEmpty()) return std::nullopt;
+    if (!facts.plain || facts.box.isEmpty()) return std::nullopt;
+    std::optional<LayerGradient> gradient;
+    if (!facts.backgroundImage.isEmpty() && facts.backgroundImage != u"none") {
+        // The page lays a gradient over the padding box: with a border it
+        // would be a smaller box than the shape's.
+        gradient = parseCssGradient(facts.backgroundImage, {facts.box.width, facts.box.height});
+        if (!gradient || facts.borderWidth > 0) return std::nullopt;
+        gradient->length *= scale;
+    }
+    const std::optional<TextColor> fill = gradient ? gradient->stops.front().color : parseCssColor(facts.background);
+    if (!fill || fill->alpha < 1) return std::nullopt;
     LayerShape shape;
+    shape.gradient = gradient;
     // The page paints boxes with their edges rounded to whole pixels.
     const Rect exact = facts.box.scaledBy(scale);
     const double left = std::round(exact.x), top = std::round(exact.y);
@@ -83,7 +115,7 @@ bool shapeMatchesPixels(const LayerShape& shape, const Bitmap& image, Point posi
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(-position.x, -position.y);
         const QPainterPath outer = pathOf(shape);
-        painter.fillPath(outer, qColor(shape.fill));
+        painter.fillPath(outer, fillOf(shape));
         if (shape.hasBorder()) {
             QPainterPath ring = outer;
             const LayerShape inner = shape.inset(shape.borderWidth);

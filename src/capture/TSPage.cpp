@@ -148,6 +148,14 @@ Status TSPage::showFlattened(int element)
     return {};
 }
 
+Status TSPage::showPart(const std::vector<int>& elements, BoxPart part)
+{
+    const char* name = part == BoxPart::ShadowAlone ? "shadowAlone" : part == BoxPart::PictureAlone ? "imageAlone" : "boxAlone";
+    auto shown = call(QStringLiteral("showPart"), nlohmann::json::array({elements, name}));
+    if (!shown) return shown.error();
+    return {};
+}
+
 Result<std::vector<ElementExtent>> TSPage::measureAll()
 {
     auto measured = call(QStringLiteral("measureAll"));
@@ -190,8 +198,12 @@ Result<std::vector<std::optional<BoxFacts>>> TSPage::boxFacts(const std::vector<
         const nlohmann::json& info = (*infos)[i];
         if (!info.is_object()) continue;
         BoxFacts f;
+        f.plain = info.value("plain", true);
         f.box = rectFrom(info.value("box", nlohmann::json::object()));
         f.background = text(info, "background");
+        f.backgroundImage = text(info, "backgroundImage");
+        f.shadow = info.value("shadow", false);
+        f.picture = info.value("picture", false);
         f.borderWidth = info.value("borderWidth", 0.0);
         f.borderColor = text(info, "borderColor");
         const nlohmann::json radii = info.value("radii", nlohmann::json::array());

@@ -76,6 +76,13 @@ public:
     // group.
     Status showFlattened(int element);
 
+    // Which part of a box to paint: the box without its outer shadow and
+    // background pictures, the shadow alone, or the pictures alone.
+    enum class BoxPart { BoxAlone, ShadowAlone, PictureAlone };
+    // Makes shown elements (shown by show()) paint one part of their box,
+    // until they are shown again.
+    Status showPart(const std::vector<int>& elements, BoxPart part);
+
     // Text facts of text wrappers, in one call into the page, each with the
     // PostScript name of the font the engine used for its text; nothing for
     // other elements.

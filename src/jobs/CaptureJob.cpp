@@ -179,23 +179,77 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
         boxes = *facts;
     }
 
+    // Boxes that may become shapes are rendered alone; their outer shadows
+    // and background pictures get layers of their own.
+    std::vector<Member> split, shadowed, pictured;
+    for (int i = 0; i < int(kept.size()); ++i) {
+        if (!boxes[i] || !(boxes[i]->shadow || boxes[i]->picture) || !layerShapeFor(*boxes[i], scale_)) continue;
+        split.push_back(kept[i]);
+        if (boxes[i]->shadow) shadowed.push_back(kept[i]);
+        if (boxes[i]->picture) pictured.push_back(kept[i]);
+    }
+    if (!split.empty()) {
+        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(elementsOf(split), TSPage::BoxPart::BoxAlone); }); !shown)
+            return setError(shown.error());
+    }
+    const Status rendered = renderMembers(kept, [&](int i, const LayerCut& cut) { addBitmap(kept[i], cut, texts[i], boxes[i]); });
+    if (!rendered) return setError(rendered.error());
+    // Pictures go right above the box, then shadows beneath it.
+    if (Status parts = renderPart(pictured, TSPage::BoxPart::PictureAlone); !parts) return setError(parts.error());
+    if (Status parts = renderPart(shadowed, TSPage::BoxPart::ShadowAlone); !parts) return setError(parts.error());
+    layersDone(int(members.size()));
+}
+
+// Renders the members as the page is styled now, with as few screenshots
+// as their positions allow, and hands each member's painted pixels (by
+// index) to `take`.
+Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::function<void(int, const LayerCut&)>& take)
+{
     Batch batch;
     std::vector<BatchCandidate> candidates;
-    for (int i = 0; i < int(kept.size()); ++i) {
-        candidates.push_back({kept[i].layer->element(), kept[i].rect, false});
+    for (int i = 0; i < int(members.size()); ++i) {
+        candidates.push_back({members[i].layer->element(), members[i].rect, false});
         batch.members.push_back(i);
     }
     for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea)) {
-        const bool pinned = std::any_of(band.members.begin(), band.members.end(), [&](int i) { return kept[i].pinned; });
+        const bool pinned = std::any_of(band.members.begin(), band.members.end(), [&](int i) { return members[i].pinned; });
         auto image = render(band.area, pinned ? WebView::Scrolling::Never : WebView::Scrolling::MayScroll);
-        if (!image) return setError((image.error()));
+        if (!image) return image.error();
         for (int i : band.members) {
-            const Rect& r = kept[i].rect;
+            const Rect& r = members[i].rect;
             const Rect local{(r.x - band.area.x) * scale_, (r.y - band.area.y) * scale_, r.width * scale_, r.height * scale_};
-            addBitmap(kept[i], paintedCut(**image, local), texts[i], boxes[i]);
+            take(i, paintedCut(**image, local));
         }
     }
-    layersDone(int(members.size()));
+    return {};
+}
+
+std::vector<int> CaptureJob::elementsOf(const std::vector<Member>& members)
+{
+    std::vector<int> elements;
+    for (const Member& m : members) elements.push_back(m.layer->element());
+    return elements;
+}
+
+// Renders one part of the members' boxes alone and puts it into each
+// member's group as a layer of its own next to the box (which is the
+// group's first layer): a shadow beneath it, pictures above it.
+Status CaptureJob::renderPart(const std::vector<Member>& members, TSPage::BoxPart part)
+{
+    if (members.empty()) return {};
+    const std::vector<int> elements = elementsOf(members);
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->show(elements); }); !shown) return shown;
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(elements, part); }); !shown) return shown;
+    const bool beneath = part == TSPage::BoxPart::ShadowAlone;
+    const QString suffix = beneath ? QStringLiteral(" shadow") : QStringLiteral(" picture");
+    return renderMembers(members, [&](int i, const LayerCut& cut) {
+        if (cut.pixels) layerBytes_ += cut.pixels->width() * cut.pixels->height() * 4;
+        auto layer = std::make_shared<TSLayer>(cut.pixels);
+        layer->setName(members[i].layer->name() + suffix);
+        layer->setPosition({members[i].rect.x * scale_ + cut.offset.x, members[i].rect.y * scale_ + cut.offset.y});
+        LayerList& children = members[i].layer->mutableChildren();
+        children.insert(children.begin() + (beneath ? 0 : 1), layer);
+    });
 }
 
 // Puts a member's painted pixels into its element's group, below the groups
@@ -291,8 +345,11 @@ void CaptureJob::captureFlattened(int element)
         return setError(shown.error());
     auto image = render(Rect{0, 0, size_.width, size_.height}, WebView::Scrolling::Never);
     if (!image) return setError(image.error());
+    // Only its painted part is kept.
+    const LayerCut cut = paintedCut(**image, wholeOf(**image));
+    if (cut.pixels) layerBytes_ += cut.pixels->width() * cut.pixels->height() * 4;
     std::lock_guard locked(flattenedLock_);
-    flattened_[element] = *image;
+    flattened_[element] = cut;
 }
 
 void CaptureJob::captureBackdrop(const Member& member)
@@ -335,7 +392,7 @@ void CaptureJob::finishCapture(int count)
     moveLayers(*page_, plan_.moves);
     {
         std::lock_guard locked(flattenedLock_);
-        for (const auto& [element, image] : flattened_) flattenGroup(*page_, element, image, {0, 0});
+        for (const auto& [element, cut] : flattened_) flattenGroup(*page_, element, cut.pixels, cut.offset);
     }
     if (page_->children()->size() == 1) {
         const LayerPtr root = page_->children()->front();

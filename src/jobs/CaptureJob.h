@@ -16,14 +16,14 @@
 
 class WebView;
 
-// Where the time of a capture went, for measuring, and how many plain boxes
-// became shapes; filled on the main thread.
+// Where the time of a capture went, for measuring, and how many of the boxes
+// elements paint became shapes; filled on the main thread.
 struct CaptureStats {
     int elements = 0;
     int screenshots = 0;
     double screenshotSeconds = 0; // rendering, transfer and decoding
     double pageCallSeconds = 0;   // showing elements and reading the page
-    int boxes = 0;                // elements whose own painting is a plain box (with shapes)
+    int boxes = 0;                // elements whose own painting includes a box (with shapes)
     int shapeLayers = 0;          // of them, the layers that carry their box as a shape
 };
 
@@ -96,6 +96,9 @@ private:
     static LayerCut paintedCut(const Bitmap& rendering, const Rect& rect);
     void addBitmap(const Member& member, const LayerCut& cut, const std::optional<TextFacts>& text,
                    const std::optional<BoxFacts>& box);
+    Status renderMembers(const std::vector<Member>& members, const std::function<void(int, const LayerCut&)>& take);
+    Status renderPart(const std::vector<Member>& members, TSPage::BoxPart part);
+    static std::vector<int> elementsOf(const std::vector<Member>& members);
     void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);
     // Renders each element of the paint-order plan that becomes one layer.
@@ -132,7 +135,7 @@ private:
     PaintOrderPlan plan_;
     // The renderings of the plan's flattened elements, whole-page sized.
     std::mutex flattenedLock_;
-    std::map<int, BitmapPtr> flattened_;
+    std::map<int, LayerCut> flattened_;
     // Layers rendered or passed over so far (page queue only).
     int layersDone_ = 0;
     // Bytes of layer pixels kept so far, counted as each layer is cut.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/Geometry.h"
+#include "model/LayerGradient.h"
 #include "model/LayerText.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // The radii of one corner's ellipse, horizontal and vertical.
@@ -25,12 +27,14 @@ struct PathKnot {
 // A box an image editor can keep as a shape, independent of any file format:
 // a rectangle in document pixels with a rounded corner each (top left, top
 // right, bottom right, bottom left), filled with one colour (alpha 0: no
-// fill) and, with a border width above 0, a border of one colour that lies
-// inside the rectangle. A writer turns it into its format's vector records.
+// fill) or, when it has one, a gradient, and, with a border width above 0,
+// a border of one colour that lies inside the rectangle. A writer turns it
+// into its format's vector records.
 struct LayerShape {
     Rect box;
     std::array<CornerRadius, 4> radii{};
     TextColor fill{0, 0, 0, 0};
+    std::optional<LayerGradient> gradient;
     double borderWidth = 0;
     TextColor borderColor{0, 0, 0, 0};
 

@@ -28,6 +28,7 @@ inline constexpr QByteArrayView sectionDivider{"lsct"};
 inline constexpr QByteArrayView unicodeName{"luni"};
 inline constexpr QByteArrayView typeTool{"TySh"};
 inline constexpr QByteArrayView solidColor{"SoCo"};
+inline constexpr QByteArrayView gradientFill{"GdFl"};
 inline constexpr QByteArrayView vectorMask{"vmsk"};
 inline constexpr QByteArrayView vectorStrokeContent{"vscg"};
 inline constexpr QByteArrayView vectorStroke{"vstk"};
@@ -44,5 +45,6 @@ inline constexpr QByteArrayView typeList{"VlLs"};
 inline constexpr QByteArrayView unitPixels{"#Pxl"};
 inline constexpr QByteArrayView unitPoints{"#Pnt"};
 inline constexpr QByteArrayView unitPercent{"#Prc"};
+inline constexpr QByteArrayView unitAngle{"#Ang"};
 inline constexpr QByteArrayView typeRawData{"tdta"};
 } // namespace FourCC

@@ -47,6 +47,11 @@ void PsdAdditionalLayerInformation::appendColorContent(ByteWriter& w, const QStr
     w.appendUInt32Big(1);                        // item count
     w.appendIDString(QStringLiteral("Clr "));
     w.appendCString(FourCC::typeObject);
+    appendRgbColor(w, color);
+}
+
+void PsdAdditionalLayerInformation::appendRgbColor(ByteWriter& w, const TextColor& color)
+{
     w.appendUnicode16StringWithLength(QString());
     w.appendIDString(QStringLiteral("RGBC"));
     w.appendUInt32Big(3);

@@ -24,6 +24,9 @@ public:
     // RGB colour object with components from 0 to 255: the content of fill
     // settings and strokes.
     static void appendColorContent(ByteWriter& w, const QString& classID, const TextColor& color);
+    // The colour as an RGB colour object ("RGBC", red, green and blue from 0
+    // to 255), without its key and type.
+    static void appendRgbColor(ByteWriter& w, const TextColor& color);
     // The layer's name in UTF-16 ("luni"), which readers prefer to the
     // Mac OS Roman name field.
     static QByteArray unicodeName(const QString& name);

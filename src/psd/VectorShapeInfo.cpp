@@ -1,10 +1,13 @@
 #include "psd/VectorShapeInfo.h"
 
 #include "psd/ByteWriter.h"
+#include "psd/DescriptorItems.h"
 #include "psd/FourCC.h"
+#include "psd/GradientFill.h"
 #include "psd/PsdAdditionalLayerInformation.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -33,37 +36,9 @@ void appendPoint(ByteWriter& w, Point p, Size document)
     w.appendUInt32Big(fixedShare(p.x, document.width));
 }
 
-void appendEnum(ByteWriter& w, const QString& key, const QString& type, const QString& value)
-{
-    w.appendIDString(key);
-    w.appendCString(FourCC::typeEnum);
-    w.appendIDString(type);
-    w.appendIDString(value);
-}
-
-void appendBoolean(ByteWriter& w, const QString& key, bool value)
-{
-    w.appendIDString(key);
-    w.appendCString(FourCC::typeBoolean);
-    w.appendByte(value ? 1 : 0);
-}
-
-void appendUnitFloat(ByteWriter& w, const QString& key, QByteArrayView unit, double value)
-{
-    w.appendIDString(key);
-    w.appendCString(FourCC::typeUnitFloat);
-    w.appendCString(unit);
-    w.appendDouble(value);
-}
-
-void appendDouble(ByteWriter& w, const QString& key, double value)
-{
-    w.appendIDString(key);
-    w.appendCString(FourCC::typeDouble);
-    w.appendDouble(value);
-}
-
 } // namespace
+
+using namespace DescriptorItems;
 
 QByteArray VectorShapeInfo::vectorMaskData() const
 {
@@ -131,14 +106,19 @@ QByteArray VectorShapeInfo::strokeData() const
 
 QByteArray VectorShapeInfo::data() const
 {
-    QByteArray out = PsdAdditionalLayerInformation::solidColor(shape_.fill);
+    const std::optional<GradientFill> gradient =
+        shape_.gradient ? std::optional(GradientFill(*shape_.gradient, {shape_.box.width, shape_.box.height})) : std::nullopt;
+    QByteArray out = gradient ? gradient->block() : PsdAdditionalLayerInformation::solidColor(shape_.fill);
     out.append(PsdAdditionalLayerInformation::block(FourCC::vectorMask, vectorMaskData()));
     if (!shape_.hasBorder()) return out;
     QByteArray content;
     ByteWriter w(content);
-    w.appendCString(FourCC::solidColor);           // what the content is
+    w.appendCString(gradient ? FourCC::gradientFill : FourCC::solidColor); // what the content is
     w.appendUInt32Big(descriptorVersion);
-    PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("null"), shape_.fill);
+    if (gradient)
+        gradient->appendDescriptor(w);
+    else
+        PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("null"), shape_.fill);
     out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStrokeContent, content));
     out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStroke, strokeData()));
     return out;

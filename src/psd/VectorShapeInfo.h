@@ -7,7 +7,8 @@
 
 // The records of one shape layer: a box (LayerShape) in the format's terms,
 // for a document of the given size. The layer becomes a solid colour fill
-// ("SoCo") seen through a vector mask ("vmsk") of the box's outline; a border
+// ("SoCo"), or a gradient fill ("GdFl") when the box has a gradient, seen
+// through a vector mask ("vmsk") of the box's outline; a border
 // adds the stroke's fill content ("vscg") and the stroke ("vstk"), drawn
 // inside the outline. Every call builds its bytes afresh.
 class VectorShapeInfo {

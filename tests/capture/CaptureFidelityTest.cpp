@@ -49,11 +49,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureFidelity,
                          FidelityCase{"motion.html", false}, FidelityCase{"document-background.html", false},
                          FidelityCase{"handlers.html", false}, FidelityCase{"svg-text.html", false},
                          FidelityCase{"batching.html", true}, FidelityCase{"wrapping.html", false}, FidelityCase{"csp.html", false},
-                         FidelityCase{"shapes.html", true, true}),
+                         FidelityCase{"shapes.html", true, true}, FidelityCase{"fills.html", true, true},
+                         FidelityCase{"landing.html", true}, FidelityCase{"landing.html", true, true}),
         testing::Values(1.0f, 2.0f)),
     [](const auto& info) {
         QString name = QFileInfo(QString::fromLatin1(std::get<0>(info.param).fixture)).completeBaseName();
         name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        if (std::get<0>(info.param).shapes) name += QStringLiteral("_shapes");
         return name.toStdString() + (std::get<1>(info.param) == 1.0f ? "_x1" : "_x2");
     });
 

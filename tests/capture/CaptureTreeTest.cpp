@@ -7,6 +7,7 @@
 #include <QJsonArray>
 
 #include <array>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -230,56 +231,52 @@ std::map<QString, QJsonObject> leavesRead(const QJsonObject& read)
     return leaves;
 }
 
-// Plain boxes become shape layers with their colour, outline and border;
-// boxes with more to them, and those whose drawing would not show their
-// pixels, stay pixel layers. How psd-tools draws the shapes is judged by
-// CaptureFidelity.
-TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
+// What the readers should find of one element's layer: a pixel layer, a
+// solid colour fill or a gradient fill, with its outline and stroke, and
+// whether a shadow layer of its own lies beneath it.
+struct ShapeExpectation {
+    const char* name;
+    const char* kind; // psd-tools' kind: "pixel", "solidcolorfill" or "gradientfill"
+    std::array<int, 3> fill;
+    int knots;
+    double strokeWidth; // 0: no stroke
+    std::array<int, 3> stroke;
+    bool shadow = false;
+    bool picture = false; // a layer of the box's background pictures above it
+};
+
+// Checks a capture's layers against the expectations as ag-psd and psd-tools
+// read them.
+void expectShapes(const CaptureResult& capture, const std::vector<ShapeExpectation>& expected)
 {
-    CaptureSettings settings;
-    settings.shapes = true;
-    settings.fullHeight = true;
-    const CaptureResult capture = captureFixture(QStringLiteral("shapes.html"), settings);
-    ASSERT_FALSE(capture.error);
-    EXPECT_EQ(capture.stats.boxes, 8); // the glass box's background is translucent
-    EXPECT_EQ(capture.stats.shapeLayers, 7);
     const auto agPsd = leavesRead(
         runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
     const auto psdTools = leavesRead(
         runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}));
-    const struct {
-        const char* name;
-        bool shape;
-        std::array<int, 3> fill;
-        int knots;
-        double strokeWidth; // 0: no stroke
-        std::array<int, 3> stroke;
-    } expected[] = {
-        {"div.square", true, {63, 81, 181}, 4, 0, {}},
-        {"div.card", true, {255, 255, 255}, 8, 1, {197, 202, 233}},
-        {"div.pill", true, {233, 30, 99}, 8, 0, {}},
-        {"div.ellipse", true, {0, 150, 136}, 8, 0, {}},
-        {"div.corners", true, {255, 152, 0}, 7, 0, {}},
-        {"div.thick", true, {255, 253, 231}, 8, 5, {93, 64, 55}},
-        {"div.half", true, {139, 195, 74}, 8, 0, {}},
-        {"div.shadow", false, {}, 0, 0, {}},
-        {"div.gradient", false, {}, 0, 0, {}},
-        {"div.dashed", false, {}, 0, 0, {}},
-        {"div.mixed", false, {}, 0, 0, {}},
-        {"div.glass", false, {}, 0, 0, {}},
-    };
     for (const auto& e : expected) {
         const auto ag = agPsd.find(e.name);
         const auto pt = psdTools.find(e.name);
         ASSERT_NE(ag, agPsd.end()) << e.name;
         ASSERT_NE(pt, psdTools.end()) << e.name;
-        EXPECT_EQ(pt->second.value("kind").toString(), e.shape ? "solidcolorfill" : "pixel") << e.name;
-        EXPECT_EQ(ag->second.contains("shape"), e.shape) << e.name;
-        if (!e.shape) continue;
-        const QJsonObject shape = ag->second.value("shape").toObject();
-        const QJsonObject fill = shape.value("fill").toObject();
-        EXPECT_EQ((std::array<int, 3>{fill.value("r").toInt(), fill.value("g").toInt(), fill.value("b").toInt()}), e.fill) << e.name;
-        const QJsonArray paths = shape.value("knots").toArray();
+        const bool shape = QLatin1String(e.kind) != QLatin1String("pixel");
+        const bool gradient = QLatin1String(e.kind) == QLatin1String("gradientfill");
+        EXPECT_EQ(pt->second.value("kind").toString(), QLatin1String(e.kind)) << e.name;
+        EXPECT_EQ(ag->second.contains("shape"), shape) << e.name;
+        const QString shadowName = QLatin1String(e.name) + QStringLiteral(" shadow");
+        EXPECT_EQ(agPsd.count(shadowName), e.shadow ? 1u : 0u) << e.name;
+        if (e.shadow) {
+            EXPECT_EQ(psdTools.at(shadowName).value("kind").toString(), "pixel") << e.name;
+        }
+        const QString pictureName = QLatin1String(e.name) + QStringLiteral(" picture");
+        EXPECT_EQ(agPsd.count(pictureName), e.picture ? 1u : 0u) << e.name;
+        if (!shape) continue;
+        const QJsonObject shapeRead = ag->second.value("shape").toObject();
+        EXPECT_EQ(shapeRead.value("gradient").isObject(), gradient) << e.name;
+        if (!gradient) {
+            const QJsonObject fill = shapeRead.value("fill").toObject();
+            EXPECT_EQ((std::array<int, 3>{fill.value("r").toInt(), fill.value("g").toInt(), fill.value("b").toInt()}), e.fill) << e.name;
+        }
+        const QJsonArray paths = shapeRead.value("knots").toArray();
         ASSERT_EQ(paths.size(), 1) << e.name;
         EXPECT_EQ(paths.at(0).toArray().size(), e.knots) << e.name;
         EXPECT_EQ(pt->second.value("shape").toObject().value("knots").toArray().size(), e.knots) << e.name;
@@ -287,7 +284,7 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
         // rectangle and mask it with the outline draw the whole box.
         const QJsonArray first = paths.at(0).toArray().at(0).toArray();
         EXPECT_GE(first.at(3).toDouble(), ag->second.value("top").toDouble() - 1e-3) << e.name;
-        const QJsonObject stroke = shape.value("stroke").toObject();
+        const QJsonObject stroke = shapeRead.value("stroke").toObject();
         EXPECT_EQ(!stroke.isEmpty(), e.strokeWidth > 0) << e.name;
         if (e.strokeWidth > 0) {
             EXPECT_DOUBLE_EQ(stroke.value("width").toObject().value("value").toDouble(), e.strokeWidth) << e.name;
@@ -296,6 +293,123 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
             const QJsonObject c = stroke.value("color").toObject();
             EXPECT_EQ((std::array<int, 3>{c.value("r").toInt(), c.value("g").toInt(), c.value("b").toInt()}), e.stroke) << e.name;
             EXPECT_DOUBLE_EQ(pt->second.value("shape").toObject().value("stroke").toObject().value("width").toDouble(), e.strokeWidth) << e.name;
+        }
+    }
+}
+
+// Plain boxes become shape layers with their colour, outline and border;
+// a shadow goes to a layer of its own beneath its box; boxes with more to
+// them, and those whose drawing would not show their pixels, stay pixel
+// layers. How psd-tools draws the shapes is judged by CaptureFidelity.
+TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
+{
+    CaptureSettings settings;
+    settings.shapes = true;
+    settings.fullHeight = true;
+    const CaptureResult capture = captureFixture(QStringLiteral("shapes.html"), settings);
+    ASSERT_FALSE(capture.error);
+    EXPECT_EQ(capture.stats.boxes, 12); // every box paints one; the glass box's background is translucent
+    EXPECT_EQ(capture.stats.shapeLayers, 9);
+    expectShapes(capture, {
+        {"div.square", "solidcolorfill", {63, 81, 181}, 4, 0, {}},
+        {"div.card", "solidcolorfill", {255, 255, 255}, 8, 1, {197, 202, 233}},
+        {"div.pill", "solidcolorfill", {233, 30, 99}, 8, 0, {}},
+        {"div.ellipse", "solidcolorfill", {0, 150, 136}, 8, 0, {}},
+        {"div.corners", "solidcolorfill", {255, 152, 0}, 7, 0, {}},
+        {"div.thick", "solidcolorfill", {255, 253, 231}, 8, 5, {93, 64, 55}},
+        {"div.half", "solidcolorfill", {139, 195, 74}, 8, 0, {}},
+        {"div.shadow", "solidcolorfill", {255, 255, 255}, 4, 0, {}, true},
+        {"div.gradient", "gradientfill", {}, 4, 0, {}},
+        {"div.dashed", "pixel", {}, 0, 0, {}},
+        {"div.mixed", "pixel", {}, 0, 0, {}},
+        {"div.glass", "pixel", {}, 0, 0, {}},
+    });
+}
+
+// On pages built the way sites are (and on the boxes fixture), at least
+// half of the elements that paint a box become shapes.
+TEST(CaptureTree, MostPaintedBoxesBecomeShapes)
+{
+    for (const char* fixture : {"shapes.html", "fills.html", "landing.html"}) {
+        CaptureSettings settings;
+        settings.shapes = true;
+        settings.fullHeight = true;
+        const CaptureResult capture = captureFixture(QString::fromLatin1(fixture), settings);
+        ASSERT_FALSE(capture.error) << fixture;
+        EXPECT_GT(capture.stats.boxes, 0) << fixture;
+        EXPECT_GE(2 * capture.stats.shapeLayers, capture.stats.boxes)
+            << fixture << ": " << capture.stats.shapeLayers << " of " << capture.stats.boxes << " boxes became shapes";
+    }
+}
+
+// Gradient backgrounds become gradient fills that the readers read back
+// with their type, angle and stops; shadows get layers of their own, also
+// for a button inside a translucent parent, and so do background pictures;
+// what a fill cannot show stays pixels.
+TEST(CaptureTree, GradientsAndShadowsBecomeFillsAndLayers)
+{
+    CaptureSettings settings;
+    settings.shapes = true;
+    settings.fullHeight = true;
+    const CaptureResult capture = captureFixture(QStringLiteral("fills.html"), settings);
+    ASSERT_FALSE(capture.error);
+    EXPECT_EQ(capture.stats.boxes, 14);
+    EXPECT_EQ(capture.stats.shapeLayers, 9);
+    expectShapes(capture, {
+        {"div.two-stops", "gradientfill", {}, 4, 0, {}},
+        {"div.three-stops", "gradientfill", {}, 8, 0, {}},
+        {"div.to-bottom", "gradientfill", {}, 4, 0, {}},
+        {"div.radial", "gradientfill", {}, 8, 0, {}},
+        {"div.card", "solidcolorfill", {255, 255, 255}, 8, 0, {}, true},
+        {"div.panel", "solidcolorfill", {227, 242, 253}, 4, 0, {}},
+        {"a.cta", "solidcolorfill", {21, 101, 192}, 8, 0, {}, true},
+        {"div.fade", "pixel", {}, 0, 0, {}},
+        {"div.stripes", "pixel", {}, 0, 0, {}},
+        {"div.framed", "pixel", {}, 0, 0, {}},
+        {"div.inset", "pixel", {}, 0, 0, {}},
+        {"div.oval", "pixel", {}, 0, 0, {}},
+        {"div.picture", "solidcolorfill", {255, 224, 178}, 4, 0, {}, false, true},
+        {"div.framed-picture", "solidcolorfill", {255, 255, 255}, 4, 2, {96, 125, 139}, true, true},
+    });
+    // The gradients as both readers find them: type, angle (degrees
+    // counter-clockwise from the right) and stops (colour, location).
+    const auto agPsd = leavesRead(
+        runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
+    const auto psdTools = leavesRead(
+        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}));
+    struct Stop {
+        std::array<int, 3> color;
+        double location;
+    };
+    const struct {
+        const char* name;
+        const char* agStyle;
+        const char* psdToolsType;
+        double angle;
+        std::vector<Stop> stops;
+    } gradients[] = {
+        {"div.two-stops", "linear", "Lnr ", 60, {{{255, 112, 67}, 0}, {{126, 87, 194}, 1}}},
+        {"div.three-stops", "linear", "Lnr ", -45, {{{38, 198, 218}, 0}, {{255, 245, 157}, 0.4}, {{236, 64, 122}, 1}}},
+        {"div.to-bottom", "linear", "Lnr ", -90, {{{255, 255, 255}, 0}, {{144, 202, 249}, 1}}},
+        {"div.radial", "radial", "Rdl ", 0, {{{255, 253, 231}, 0}, {{255, 143, 0}, 1}}},
+    };
+    for (const auto& g : gradients) {
+        const QJsonObject ag = agPsd.at(g.name).value("shape").toObject().value("gradient").toObject();
+        const QJsonObject pt = psdTools.at(g.name).value("shape").toObject().value("gradient").toObject();
+        EXPECT_EQ(ag.value("style").toString(), g.agStyle) << g.name;
+        EXPECT_EQ(pt.value("type").toString(), g.psdToolsType) << g.name;
+        EXPECT_NEAR(ag.value("angle").toDouble(), g.angle, 1e-3) << g.name;
+        EXPECT_NEAR(pt.value("angle").toDouble(), g.angle, 1e-3) << g.name;
+        const QJsonArray agStops = ag.value("stops").toArray();
+        const QJsonArray ptStops = pt.value("stops").toArray();
+        ASSERT_EQ(agStops.size(), qsizetype(g.stops.size())) << g.name;
+        ASSERT_EQ(ptStops.size(), qsizetype(g.stops.size())) << g.name;
+        for (std::size_t i = 0; i < g.stops.size(); ++i) {
+            const QJsonObject a = agStops.at(i).toObject();
+            const QJsonObject c = a.value("color").toObject();
+            EXPECT_EQ((std::array<int, 3>{c.value("r").toInt(), c.value("g").toInt(), c.value("b").toInt()}), g.stops[i].color) << g.name << " stop " << i;
+            EXPECT_NEAR(a.value("location").toDouble(), g.stops[i].location, 1e-3) << g.name << " stop " << i;
+            EXPECT_NEAR(ptStops.at(i).toObject().value("location").toDouble() / 4096, g.stops[i].location, 1e-3) << g.name << " stop " << i;
         }
     }
 }

@@ -44,6 +44,16 @@ LayerShape cornersShape(double borderWidth)
     return shape;
 }
 
+// The corners' box filled with a three-stop linear gradient at 30°, or a
+// radial one.
+LayerShape gradientShape(LayerGradient::Kind kind)
+{
+    LayerShape shape = cornersShape(0);
+    shape.gradient = LayerGradient{kind, kind == LayerGradient::Kind::Linear ? 30.0 : 0.0, 42,
+                                   {{{1, 0, 0, 1}, 0}, {{0, 1, 0, 1}, 0.25}, {{0, 0, 1, 1}, 1}}};
+    return shape;
+}
+
 class GoldenFiles : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenFiles, MatchByteForByte)
@@ -66,6 +76,8 @@ const GoldenCase goldenCases[] = {
     {"type-tool-block", [] { return abcRecord({10, 20, 0, 0}).data(); }},
     {"shape-blocks", [] { return VectorShapeInfo(cornersShape(0), {200, 100}).data(); }},
     {"shape-blocks-border", [] { return VectorShapeInfo(cornersShape(2.5), {200, 100}).data(); }},
+    {"shape-blocks-linear-gradient", [] { return VectorShapeInfo(gradientShape(LayerGradient::Kind::Linear), {200, 100}).data(); }},
+    {"shape-blocks-radial-gradient", [] { return VectorShapeInfo(gradientShape(LayerGradient::Kind::Radial), {200, 100}).data(); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenFiles, ::testing::ValuesIn(goldenCases),

@@ -1,4 +1,5 @@
 #include "ByteComparison.h"
+#include "psd/GradientFill.h"
 #include "psd/VectorShapeInfo.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,45 @@ TEST(VectorShapeInfo, BlocksOfTheLayer)
     EXPECT_TRUE(bordered.contains("8BIMvstk"));
     EXPECT_TRUE(bordered.contains("strokeStyleAlignInside"));
     EXPECT_EQ(bordered.size() % 2, 0);
+}
+
+// A gradient fill replaces the solid colour; the blocks hold its stops,
+// angle and type.
+TEST(VectorShapeInfo, GradientFillReplacesTheColour)
+{
+    LayerShape shape = box();
+    shape.gradient = LayerGradient{LayerGradient::Kind::Linear, 0, 40, {{{1, 0, 0, 1}, 0}, {{0, 0, 1, 1}, 1}}};
+    const QByteArray d = VectorShapeInfo(shape, {100, 200}).data();
+    EXPECT_TRUE(sameBytes(d.left(8), "8BIMGdFl"));
+    EXPECT_FALSE(d.contains("8BIMSoCo"));
+    EXPECT_TRUE(d.contains("8BIMvmsk"));
+    for (const char* key : {"Grdn", "CstS", "Clrs", "Clrt", "Lctn", "Mdpn", "TrnS", "#Ang", "Lnr ", "Scl "})
+        EXPECT_TRUE(d.contains(key)) << key;
+    EXPECT_EQ(d.size() % 2, 0);
+}
+
+// Readers lay a gradient across a length that runs from the box's width at
+// 0° to its height at 90°; the scale makes up the gradient's own length.
+TEST(GradientFill, AngleAndScale)
+{
+    using Kind = LayerGradient::Kind;
+    const struct {
+        const char* name;
+        LayerGradient gradient;
+        double angle;
+        double scale;
+    } cases[] = {
+        {"across", {Kind::Linear, 180, 200, {}}, 180, 100},
+        {"down, a hair short of the quarter turn", {Kind::Linear, -90, 50, {}}, -90 - 1e-6, 100},
+        {"up", {Kind::Linear, 90, 50, {}}, 90 - 1e-6, 100},
+        {"diagonal", {Kind::Linear, 45, 250 / std::sqrt(2.0), {}}, 45, 100 * (250 / std::sqrt(2.0)) / 125},
+        {"radial", {Kind::Radial, 0, 50, {}}, 0, 50},
+    };
+    for (const auto& c : cases) {
+        const GradientFill fill(c.gradient, {200, 50});
+        EXPECT_NEAR(fill.angle(), c.angle, 1e-9) << c.name;
+        EXPECT_NEAR(fill.scale(), c.scale, 1e-4) << c.name;
+    }
 }
 
 } // namespace

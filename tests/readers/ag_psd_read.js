@@ -39,6 +39,10 @@ function layerInfo(layer) {
     const stroke = layer.vectorStroke;
     info.shape = {
       fill: layer.vectorFill ? layer.vectorFill.color : null,
+      gradient: layer.vectorFill && layer.vectorFill.type === 'solid' ? {
+        style: layer.vectorFill.style, angle: layer.vectorFill.angle, scale: layer.vectorFill.scale,
+        stops: layer.vectorFill.colorStops.map(stop => ({ color: stop.color, location: stop.location })),
+      } : null,
       knots: layer.vectorMask.paths.map(path => path.knots.map(knot => knot.points)),
       stroke: stroke ? { width: stroke.lineWidth, alignment: stroke.lineAlignment,
                          color: stroke.content ? stroke.content.color : null } : null,

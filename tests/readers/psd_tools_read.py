@@ -50,13 +50,24 @@ def text_info(layer):
 
 def shape_info(layer):
     from psd_tools.constants import Tag
-    fill = layer.tagged_blocks.get_data(Tag.SOLID_COLOR_SHEET_SETTING)
-    color = fill.get(b"Clr ")
     info = {
-        "fill": [float(color[key]) for key in (b"Rd  ", b"Grn ", b"Bl  ")],
         "knots": [[[float(v) for v in knot.preceding], [float(v) for v in knot.anchor],
                    [float(v) for v in knot.leaving]] for path in layer.vector_mask.paths for knot in path],
     }
+    fill = layer.tagged_blocks.get_data(Tag.SOLID_COLOR_SHEET_SETTING)
+    if fill is not None:
+        color = fill.get(b"Clr ")
+        info["fill"] = [float(color[key]) for key in (b"Rd  ", b"Grn ", b"Bl  ")]
+    gradient = layer.tagged_blocks.get_data(Tag.GRADIENT_FILL_SETTING)
+    if gradient is not None:
+        stops = gradient.get(b"Grad").get(b"Clrs")
+        info["gradient"] = {
+            "type": gradient.get(b"Type").enum.decode("ascii"),
+            "angle": float(gradient.get(b"Angl")),
+            "stops": [{"location": int(stop.get(b"Lctn")),
+                       "color": [float(stop.get(b"Clr ")[key]) for key in (b"Rd  ", b"Grn ", b"Bl  ")]}
+                      for stop in stops],
+        }
     if layer.has_stroke():
         stroke = layer.stroke
         info["stroke"] = {"width": float(stroke.line_width), "alignment": str(stroke.line_alignment),

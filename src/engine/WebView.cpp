@@ -291,6 +291,12 @@ int WebView::documentNumber() const
     return tracker_.documentsCommitted();
 }
 
+bool WebView::movedOnFrom(int number, std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(stateMutex_);
+    return stateChanged_.wait_for(lock, bound, [&] { return tracker_.documentsCommitted() != number || tracker_.isLoading(); });
+}
+
 Status WebView::waitUntilLoaded(std::chrono::milliseconds bound)
 {
     std::unique_lock lock(stateMutex_);

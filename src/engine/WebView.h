@@ -62,6 +62,10 @@ public:
     // Counts the documents the page has shown: it changes when the page
     // goes on to another document by itself (a redirect, a refresh).
     int documentNumber() const;
+    // Whether the page is showing, or loading, a document after the one
+    // numbered `number`, waiting up to `bound` for it to begin: what broke a
+    // call into the page may come before the news of the navigation.
+    bool movedOnFrom(int number, std::chrono::milliseconds bound);
     // Waits until the page has stopped loading, up to `bound`.
     Status waitUntilLoaded(std::chrono::milliseconds bound);
 

@@ -39,7 +39,7 @@ Status CapturePipeline::prepare(bool justLoaded)
     for (int moves = 0;; ++moves) {
         const int document = view_.documentNumber();
         Status prepared = prepareOnce(justLoaded);
-        if (prepared || view_.documentNumber() == document || moves == kMostMoves) return prepared;
+        if (prepared || moves == kMostMoves || !view_.movedOnFrom(document, kNewsOfAMove)) return prepared;
         // The page went on to another document while it was made ready.
         if (Status loaded = view_.waitUntilLoaded(options_.loadTimeout); !loaded) return loaded;
         justLoaded = true;
@@ -97,7 +97,7 @@ CaptureJobPtr CapturePipeline::captureLayers(std::shared_ptr<ProgressHandler> pr
     // A page that went on to another document took the capture's page with
     // it: say so rather than what broke on the way.
     completion = [view = &view_, completion = std::move(completion), document = document_](Result<CaptureOutcome> outcome) {
-        if (!outcome && !outcome.error().is(Error::Cancelled) && view->documentNumber() != document)
+        if (!outcome && !outcome.error().is(Error::Cancelled) && view->movedOnFrom(document, kNewsOfAMove))
             outcome = Error::tessary(Error::PageRefusedCapture,
                                      QStringLiteral("the page went on to %1 while it was captured; capture it again to capture that page")
                                          .arg(view->mainFrameURL().toDisplayString()));
@@ -122,8 +122,7 @@ Result<CaptureOutcome> CapturePipeline::captureLayersAndWait(std::shared_ptr<Pro
 {
     for (int moves = 0;; ++moves) {
         auto outcome = captureOnceAndWait(progress);
-        const bool moved = view_.documentNumber() != document_;
-        if (outcome || !moved || outcome.error().is(Error::Cancelled)) return outcome;
+        if (outcome || outcome.error().is(Error::Cancelled) || !view_.movedOnFrom(document_, kNewsOfAMove)) return outcome;
         // The page went on to another document by itself (a refresh, a
         // redirect by script) and took the capture's page with it: the
         // page it settles on is captured instead.

@@ -124,5 +124,11 @@ void BrowserProcess::stop(std::chrono::milliseconds grace)
             exited_ = true;
         }
     }
+    // Helpers that outlive the browser itself are ended too, and waited
+    // for: nothing of the group is left once the browser is stopped.
+    ::kill(-pid_, SIGKILL);
+    const auto goneBy = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (::kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < goneBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     pid_ = -1;
 }

@@ -29,17 +29,12 @@ TEST_P(CaptureFidelity, CompositeMatchesTheBrowsersRendering)
     const CaptureResult capture = captureFixture(name, settings);
     ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
     ASSERT_FALSE(capture.psdPath.isEmpty());
-    BitmapPtr reference = referenceScreenshot(name, settings);
-    ASSERT_TRUE(reference);
-    const QString stem = QFileInfo(capture.psdPath).completeBaseName();
-    const QString referencePng = savePng(*reference, stem + QStringLiteral("-reference.png"));
-    const QString diffPng = QFileInfo(capture.psdPath).absolutePath() + "/" + stem + QStringLiteral("-diff.png");
-    const QJsonObject comparison = compareWithReference(capture.psdPath, referencePng, diffPng);
-    const double within = comparison.value("within2").toDouble();
+    const Likeness likeness = likenessToReference(capture, name, settings);
+    const double within = likeness.within2;
     RecordProperty("within2", QString::number(within * 100, 'f', 3).toStdString());
     EXPECT_GE(within, 0.995) << c.fixture << " at scale " << scale << ": "
-                             << QJsonDocument(comparison).toJson(QJsonDocument::Compact).toStdString()
-                             << " (differences in " << diffPng.toStdString() << ")";
+                             << QJsonDocument(likeness.comparison).toJson(QJsonDocument::Compact).toStdString()
+                             << " (differences in " << likeness.diffPng.toStdString() << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureFidelity,

@@ -157,3 +157,16 @@ QJsonObject compareWithReference(const QString& psdPath, const QString& referenc
     return runReader(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral(TESSARY_READERS_DIR "/psd_compare.py"), psdPath, referencePng, diffPng});
 }
+
+Likeness likenessToReference(const CaptureResult& capture, const QString& name, const CaptureSettings& referenceSettings)
+{
+    BitmapPtr reference = referenceScreenshot(name, referenceSettings);
+    if (!reference) return {};
+    const QString stem = QFileInfo(capture.psdPath).completeBaseName();
+    const QString referencePng = savePng(*reference, stem + QStringLiteral("-reference.png"));
+    Likeness likeness;
+    likeness.diffPng = QFileInfo(capture.psdPath).absolutePath() + "/" + stem + QStringLiteral("-diff.png");
+    likeness.comparison = compareWithReference(capture.psdPath, referencePng, likeness.diffPng);
+    likeness.within2 = likeness.comparison.value("within2").toDouble();
+    return likeness;
+}

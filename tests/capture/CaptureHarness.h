@@ -66,3 +66,13 @@ QJsonObject runReader(const QString& program, const QStringList& arguments);
 // psd-tools' composite of the document's layers against the reference:
 // "within2" is the share of pixels within 2 levels.
 QJsonObject compareWithReference(const QString& psdPath, const QString& referencePng, const QString& diffPng);
+
+// A capture judged against Chromium's rendering of its fixture (taken with
+// `referenceSettings`): the reader's comparison, its share of pixels within
+// 2 levels (0 without a reference) and where the differences are drawn.
+struct Likeness {
+    QJsonObject comparison;
+    double within2 = 0;
+    QString diffPng;
+};
+Likeness likenessToReference(const CaptureResult& capture, const QString& name, const CaptureSettings& referenceSettings);

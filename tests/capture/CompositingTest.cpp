@@ -37,16 +37,11 @@ TEST_P(Compositing, CompositeMatchesTheBrowsersRendering)
     const CaptureResult capture = captureFixture(name, settings);
     ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
     ASSERT_FALSE(capture.psdPath.isEmpty());
-    BitmapPtr reference = referenceScreenshot(name, settings);
-    ASSERT_TRUE(reference);
-    const QString stem = QFileInfo(capture.psdPath).completeBaseName();
-    const QString referencePng = savePng(*reference, stem + QStringLiteral("-reference.png"));
-    const QString diffPng = QFileInfo(capture.psdPath).absolutePath() + "/" + stem + QStringLiteral("-diff.png");
-    const QJsonObject comparison = compareWithReference(capture.psdPath, referencePng, diffPng);
-    const double within = comparison.value("within2").toDouble();
+    const Likeness likeness = likenessToReference(capture, name, settings);
+    const double within = likeness.within2;
     RecordProperty("within2", QString::number(within * 100, 'f', 3).toStdString());
-    EXPECT_GE(within, 0.995) << c.fixture << ": " << QJsonDocument(comparison).toJson(QJsonDocument::Compact).toStdString()
-                             << " (differences in " << diffPng.toStdString() << ")";
+    EXPECT_GE(within, 0.995) << c.fixture << ": " << QJsonDocument(likeness.comparison).toJson(QJsonDocument::Compact).toStdString()
+                             << " (differences in " << likeness.diffPng.toStdString() << ")";
 
     // Our merged image is what psd-tools makes of the layers (psd-tools'
     // saturation differs from the W3C formula on mixed colours, as on

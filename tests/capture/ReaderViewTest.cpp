@@ -25,19 +25,6 @@ struct ReaderCase {
 
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.fixture << " x" << c.scale; }
 
-// psd-tools' composite of the capture against the reference rendering:
-// the share of pixels within 2 levels.
-double likeness(const CaptureResult& capture, const QString& name, const CaptureSettings& referenceSettings)
-{
-    BitmapPtr reference = referenceScreenshot(name, referenceSettings);
-    if (!reference) return 0;
-    const QString stem = QFileInfo(capture.psdPath).completeBaseName();
-    const QString referencePng = savePng(*reference, stem + QStringLiteral("-reference.png"));
-    const QString diffPng = QFileInfo(capture.psdPath).absolutePath() + "/" + stem + QStringLiteral("-diff.png");
-    const QJsonObject comparison = compareWithReference(capture.psdPath, referencePng, diffPng);
-    return comparison.value("within2").toDouble();
-}
-
 class ReaderView : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReaderView, CaptureLooksLikeThePageAReaderSees)
@@ -53,7 +40,7 @@ TEST_P(ReaderView, CaptureLooksLikeThePageAReaderSees)
     EXPECT_TRUE(capture.warnings.isEmpty()) << capture.warnings.join('\n').toStdString();
     CaptureSettings reference = settings;
     reference.query = QString::fromLatin1(c.referenceQuery);
-    const double within = likeness(capture, name, reference);
+    const double within = likenessToReference(capture, name, reference).within2;
     RecordProperty("within2", QString::number(within * 100, 'f', 3).toStdString());
     EXPECT_GE(within, 0.995) << c.fixture << " at scale " << c.scale;
 }

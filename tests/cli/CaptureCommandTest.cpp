@@ -1,4 +1,4 @@
-#include "ProcessRun.h"
+#include "TessaryRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,18 +14,6 @@
 #include <functional>
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome tessary(const QStringList& arguments)
-{
-    const ProcessRun run = runProcess(QStringLiteral(TESSARY_BINARY), arguments, std::chrono::minutes(4));
-    return {run.exitCode, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
-}
 
 QString fixture(const QString& name)
 {

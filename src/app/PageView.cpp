@@ -82,6 +82,11 @@ bool isTypedText(const QKeyEvent* event)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
 }
 
+// When the view checks that its frames have caught up with a change of size:
+// first after this long, then at doubling intervals up to the last.
+constexpr int kFirstFrameCheck = 500;
+constexpr int kLastFrameCheck = 4000;
+
 } // namespace
 
 PageView::PageView(QWidget* parent) : QWidget(parent)
@@ -92,6 +97,8 @@ PageView::PageView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(1, 1);
+    frameCheck_.setSingleShot(true);
+    connect(&frameCheck_, &QTimer::timeout, this, &PageView::checkFrame);
 }
 
 PageView::~PageView()
@@ -172,6 +179,29 @@ void PageView::syncViewport()
         live_->stop();
         live_->start();
     }
+    refreshedSinceSync_ = false;
+    frameCheck_.start(kFirstFrameCheck);
+}
+
+QSize PageView::deviceSize() const
+{
+    return (QSizeF(std::max(width(), 1), std::max(height(), 1)) * devicePixelRatioF()).toSize();
+}
+
+// The browser's screencast sends frames when the page's pictures change and
+// can stay quiet after a change of size, leaving the view on a frame of the
+// old size or layout. Once the new size has had time to settle, the screencast
+// is restarted (which sends the picture as it is now), and again, less and less
+// often, for as long as the frames do not have the view's size.
+void PageView::checkFrame()
+{
+    if (!live_ || !live_->isRunning() || captureInProgress_) return;
+    const bool fits = !frame_.isNull() && frame_.size() == deviceSize();
+    if (fits && refreshedSinceSync_) return;
+    refreshedSinceSync_ = true;
+    live_->stop();
+    live_->start();
+    frameCheck_.start(std::min(frameCheck_.interval() * 2, kLastFrameCheck));
 }
 
 void PageView::resizeEvent(QResizeEvent* event)

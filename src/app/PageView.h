@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -73,6 +74,8 @@ private:
     void scheduleViewportSync();
     void syncViewport();
     void showFrame(const QByteArray& png);
+    void checkFrame();
+    QSize deviceSize() const;
     void runDialog(const QString& type, const QString& message, const QString& defaultPrompt);
 
     void sendMouse(const QMouseEvent* event, bool pressed, int clickCount);
@@ -83,5 +86,9 @@ private:
     QImage frame_;
     bool captureInProgress_ = false;
     bool viewportSyncPending_ = false;
+    // Asks for a fresh picture when the frames have not caught up with a
+    // change of size (see checkFrame).
+    QTimer frameCheck_;
+    bool refreshedSinceSync_ = false;
     int clickCount_ = 1;
 };

@@ -46,9 +46,14 @@
     await frame();
     await frame();
     while (performance.now() - start < bound) {
-      const quietFrames = performance.now() - lastFrameRequest > 150;
+      // Quiet means no request over two of our own frames, not only for a
+      // while: on a busy machine a page's frames can be far apart.
+      const mark = performance.now();
+      await frame();
+      await frame();
+      const quietFrames = lastFrameRequest < mark && performance.now() - lastFrameRequest > 150;
       if (quietFrames && runningAnimations().length === 0) return true;
-      await later(50);
+      if (performance.now() - mark < 50) await later(50);
     }
     return false;
   };

@@ -83,10 +83,15 @@
         return el.getAttribute(SAVED_STYLE) || '';
     }
 
+    // One range serves every question: each live range is updated on every
+    // change of the document, so a range per text node makes wrapping them
+    // all cost the square of their number.
+    var lineRange = null;
     function textLineRects(textNode) {
-        var range = textNode.ownerDocument.createRange();
-        range.selectNodeContents(textNode);
-        return range.getClientRects();
+        if (!lineRange || lineRange.startContainer.ownerDocument !== textNode.ownerDocument)
+            lineRange = textNode.ownerDocument.createRange();
+        lineRange.selectNodeContents(textNode);
+        return lineRange.getClientRects();
     }
 
     // The decoration the text of an element draws: its own, or the one its
@@ -267,6 +272,7 @@
             if (textLineRects(node).length === 0) continue;
             found.push({node: node, decoration: decorationFor(parent)});
         }
+        if (lineRange) lineRange.collapse(true);
         for (var i = 0; i < found.length; i++) {
             var wrapper = this.doc.createElement(WRAPPER_TAG);
             // The wrapper must lay out like the bare text it replaces: rules

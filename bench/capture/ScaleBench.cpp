@@ -139,6 +139,9 @@ void BM_Scale(benchmark::State& state, const QString& shape)
         state.counters["save_s"] = save;
         state.counters["x_screenshot"] = (capture + save) / screenshot;
         state.counters["screenshots"] = outcome->stats.screenshots;
+        state.counters["setup_s"] = outcome->stats.setupSeconds;
+        state.counters["render_s"] = outcome->stats.screenshotSeconds;
+        state.counters["page_s"] = outcome->stats.pageCallSeconds;
         state.counters["layer_MB"] = double(outcome->page->length()) / 1e6;
         state.counters["peak_MB"] = double(peak) / 1e6;
         state.counters["peak_growth_MB"] = double(peak - before) / 1e6;

@@ -20,14 +20,24 @@ namespace {
 const char* const kGlobalPrefix = "__ts_RxN4H_";
 const char* const kEngineObject = "__ts_RxN4H_engine";
 const char* const kConsoleBinding = "__ts_RxN4H_console";
-// Chromium leaves parts of very tall captures transparent; taller rectangles
-// are rendered in tiles of at most this many device pixels.
-constexpr double kMaxTileDevicePixels = 8192;
+// Chromium leaves parts of very large captures transparent; larger
+// rectangles are rendered in tiles of at most this many device pixels high
+// and this many in all. Every rendering beyond the viewport lays out and
+// records the whole document, so the fewer tiles the better.
+constexpr double kMaxTileDevicePixels = 32768;
+constexpr double kMaxTileArea = 16384.0 * 1024;
 // What one rendering costs, in milliseconds: inside the viewport, and beyond
 // it (a fixed part and a part per pixel of document height).
 constexpr double kInViewportRenderCost = 55;
 constexpr double kBeyondViewportRenderCost = 60;
 constexpr double kBeyondViewportCostPerPixel = 0.008;
+
+// The height in device pixels of the tiles a rendering this many device
+// pixels wide is made of.
+double tileDevicePixels(double width)
+{
+    return std::min(kMaxTileDevicePixels, std::floor(kMaxTileArea / std::max(1.0, width)));
+}
 
 // Text of a console call's arguments, joined by blanks.
 QString consoleText(const Json& args)
@@ -582,7 +592,7 @@ std::optional<Result<BitmapPtr>> WebView::imageByScrolling(const Rect& rect, dou
 {
     BitmapPtr image = Bitmap::bitmapRGBAWithSize({rect.width * scale, rect.height * scale});
     const double clipScale = scale / deviceScaleFactor_;
-    const double partHeight = std::max(1.0, std::min(bounds_.height, std::floor(kMaxTileDevicePixels / scale)));
+    const double partHeight = std::max(1.0, std::min(bounds_.height, std::floor(tileDevicePixels(rect.width * scale) / scale)));
     for (double top = 0; top < rect.height; top += partHeight) {
         const Rect part{rect.x, rect.y + top, rect.width, std::min(partHeight, rect.height - top)};
         auto viewport = callPageFunction({engineObjectName(), QStringLiteral("scrollForRender"),
@@ -631,7 +641,7 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
     // The browser renders at the page's device pixel ratio times the clip's
     // scale.
     const double clipScale = scale / deviceScaleFactor_;
-    const double tileHeight = std::max(1.0, std::floor(kMaxTileDevicePixels / scale));
+    const double tileHeight = std::max(1.0, std::floor(tileDevicePixels(rect.width * scale) / scale));
     Result<BitmapPtr> outcome = image;
     for (double top = 0; top < rect.height; top += tileHeight) {
         const Rect tile{rect.x, rect.y + top, rect.width, std::min(tileHeight, rect.height - top)};

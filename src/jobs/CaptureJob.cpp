@@ -65,6 +65,7 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
             job->complete(job->error() ? *job->error() : Error::tessary(Error::Cancelled, QStringLiteral("The capture was cancelled.")));
     });
     if (ended) onCleanup(std::move(ended));
+    const auto setupBegan = std::chrono::steady_clock::now();
 
     auto page = TSPage::create(view, size);
     if (!page) return fail((page.error()));
@@ -92,6 +93,7 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
     else
         registerBatches(layers);
     registerFlattening();
+    stats_.setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - setupBegan).count();
     if (error()) return fail(*error());
     onSuccess([weak, count] {
         if (auto job = weak.lock()) job->finishCapture(count);

@@ -23,6 +23,7 @@ struct CaptureStats {
     int screenshots = 0;
     double screenshotSeconds = 0; // rendering, transfer and decoding
     double pageCallSeconds = 0;   // showing elements and reading the page
+    double setupSeconds = 0;      // reading the page's tree and planning, before the first layer
     int boxes = 0;                // elements whose own painting includes a box (with shapes)
     int shapeLayers = 0;          // of them, the layers that carry their box as a shape
 };

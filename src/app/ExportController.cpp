@@ -262,6 +262,7 @@ void ExportController::writePsd(const Result<CaptureOutcome>& outcome)
         QMetaObject::invokeMethod(this, [this, message = outcome.message()] { showError(message); }, Qt::QueuedConnection);
         return;
     }
+    for (const QString& warning : outcome->warnings) qWarning("%s", qPrintable(warning));
     const QString path = fTargetUrl.toLocalFile();
     const Status written = PsdExport::write(*outcome->page, path, PsdWriteOptions{.compress = compress_});
     const QString support = TessaryAppDelegate::supportAddress();

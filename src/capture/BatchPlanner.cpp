@@ -93,7 +93,8 @@ std::vector<Batch> planBatches(const std::vector<BatchCandidate>& candidates, co
     return batches;
 }
 
-std::vector<Band> splitIntoBands(const Batch& batch, const std::vector<BatchCandidate>& candidates, double maxEmptyArea)
+std::vector<Band> splitIntoBands(const Batch& batch, const std::vector<BatchCandidate>& candidates, double maxEmptyArea,
+                                 double maxBandArea)
 {
     std::vector<int> order = batch.members;
     std::sort(order.begin(), order.end(), [&](int a, int b) { return candidates[a].extent.y < candidates[b].extent.y; });
@@ -104,8 +105,10 @@ std::vector<Band> splitIntoBands(const Batch& batch, const std::vector<BatchCand
             Band& last = bands.back();
             const double gap = e.y - last.area.bottom();
             const double width = std::max(last.area.right(), e.right()) - std::min(last.area.x, e.x);
-            if (gap <= 0 || gap * width <= maxEmptyArea) {
-                last.area = last.area.united(e);
+            const Rect grown = last.area.united(e);
+            const bool fits = grown.width * grown.height <= maxBandArea;
+            if (fits && (gap <= 0 || gap * width <= maxEmptyArea)) {
+                last.area = grown;
                 last.members.push_back(m);
                 continue;
             }

@@ -3,6 +3,7 @@
 #include "model/Geometry.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 // Groups elements that can be rendered by one screenshot: no two members of
@@ -33,9 +34,12 @@ std::vector<Batch> planBatches(const std::vector<BatchCandidate>& candidates, co
 // Splits a batch's area into bands that skip empty stretches: members
 // whose extents lie apart vertically are rendered by separate screenshots
 // when the empty area between them (width x gap) exceeds maxEmptyArea.
+// A band grows past maxBandArea only for a single member that is larger,
+// which bounds the memory a band's rendering takes on very tall pages.
 // Each band lists its members; a member is in exactly one band.
 struct Band {
     Rect area;
     std::vector<int> members;
 };
-std::vector<Band> splitIntoBands(const Batch& batch, const std::vector<BatchCandidate>& candidates, double maxEmptyArea);
+std::vector<Band> splitIntoBands(const Batch& batch, const std::vector<BatchCandidate>& candidates, double maxEmptyArea,
+                                 double maxBandArea = std::numeric_limits<double>::infinity());

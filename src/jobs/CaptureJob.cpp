@@ -6,6 +6,7 @@
 #include "capture/TextLayerExtraction.h"
 #include "engine/WebView.h"
 #include "model/AlphaMask.h"
+#include "model/LayerBudget.h"
 #include "model/PlusLighter.h"
 
 #include <algorithm>
@@ -20,6 +21,12 @@ constexpr double kMinimumMargin = 200;
 // A batch whose members lie far apart is rendered in bands when the empty
 // area between them would cost more than another screenshot.
 constexpr double kMaxEmptyArea = 2e6;
+// The most layer records a PSD file holds (a group takes two).
+constexpr int64_t kMostLayerRecords = 32767;
+// The most device pixels one band's rendering holds (64 MB), unless a
+// single member is larger: on very tall pages a batch is rendered in bands
+// of about this size rather than in one page-sized bitmap.
+constexpr double kMaxBandDevicePixels = 16384.0 * 1024;
 
 // Seconds spent in `work`, added to `total`.
 template <typename Work>
@@ -213,7 +220,7 @@ Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::
         candidates.push_back({members[i].layer->element(), members[i].rect, false});
         batch.members.push_back(i);
     }
-    for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea)) {
+    for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea, kMaxBandDevicePixels / (scale_ * scale_))) {
         const bool pinned = std::any_of(band.members.begin(), band.members.end(), [&](int i) { return members[i].pinned; });
         auto image = render(band.area, pinned ? WebView::Scrolling::Never : WebView::Scrolling::MayScroll);
         if (!image) return image.error();
@@ -404,10 +411,17 @@ void CaptureJob::finishCapture(int count)
     page_->replaceGroupsWithOnlyOneSubLayer();
     resolvePlusLighter(*page_);
     page_->flattenGroupsDeeperThan(options_.maxLayerDepth);
+    QStringList warnings;
+    const LayerFit fit = fitLayerRecords(*page_, kMostLayerRecords, options_.maxLayerDepth);
+    if (fit.depth >= 0)
+        warnings << QStringLiteral("the page has %1 layers and groups, more than a PSD file holds (%2): groups are kept %3 levels deep")
+                        .arg(fit.recordsBefore).arg(kMostLayerRecords).arg(fit.depth);
+    if (fit.mergedLayers > 0)
+        warnings << QStringLiteral("%1 layers were drawn into their neighbours to fit into the file").arg(fit.mergedLayers);
     stats_.boxes = boxes_;
     stats_.shapeLayers = shapeLayers_;
     setMessage(QStringLiteral("Saving PSD"));
-    complete(CaptureOutcome{page_, sizeLimitReached(), stats_});
+    complete(CaptureOutcome{page_, sizeLimitReached(), stats_, warnings});
     worked(double(count / 50));
 }
 

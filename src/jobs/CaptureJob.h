@@ -7,6 +7,8 @@
 #include "jobs/ZNJob.h"
 #include "model/Result.h"
 
+#include <QStringList>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -34,6 +36,9 @@ struct CaptureOutcome {
     PagePtr page;
     bool sizeLimitReached = false;
     CaptureStats stats;
+    // What the user should know about the document (layers flattened to
+    // fit the file format).
+    QStringList warnings;
 };
 
 // Drives one capture from a loaded page to a finished layer tree: prepares

@@ -122,6 +122,7 @@ Result<CaptureOutcome> CapturePipeline::captureLayersAndWait(std::shared_ptr<Pro
 {
     for (int moves = 0;; ++moves) {
         auto outcome = captureOnceAndWait(progress);
+        if (outcome) warnings_ << outcome->warnings;
         if (outcome || outcome.error().is(Error::Cancelled) || !view_.movedOnFrom(document_, kNewsOfAMove)) return outcome;
         // The page went on to another document by itself (a refresh, a
         // redirect by script) and took the capture's page with it: the

@@ -63,6 +63,23 @@ TEST(BatchPlanner, LongEmptyStretchesSplitIntoBands)
     EXPECT_EQ(cheap[0].area, (Rect{0, 0, 100, 5030}));
 }
 
+TEST(BatchPlanner, BandsStayWithinTheirAreaUnlessOneMemberIsLarger)
+{
+    // Members one under the other down a tall page, one of them larger
+    // than a band may be.
+    const std::vector<BatchCandidate> candidates = {
+        {5, {0, 0, 100, 40}}, {6, {0, 40, 100, 40}}, {7, {0, 80, 100, 40}}, {8, {0, 120, 100, 300}}, {9, {0, 420, 100, 40}}};
+    Batch batch{{0, 1, 2, 3, 4}, {}};
+    const auto bands = splitIntoBands(batch, candidates, 1e9, 100 * 100);
+    ASSERT_EQ(bands.size(), 4u);
+    EXPECT_EQ(bands[0].members, (std::vector<int>{0, 1}));
+    EXPECT_EQ(bands[0].area, (Rect{0, 0, 100, 80}));
+    EXPECT_EQ(bands[1].members, (std::vector<int>{2}));
+    EXPECT_EQ(bands[2].members, (std::vector<int>{3}));
+    EXPECT_EQ(bands[2].area, (Rect{0, 120, 100, 300}));
+    EXPECT_EQ(bands[3].members, (std::vector<int>{4}));
+}
+
 // The planner files members by strips and keeps ancestry in maps; on a
 // random tree of crowded, overlapping elements it must choose exactly what
 // checking every member of every batch would.

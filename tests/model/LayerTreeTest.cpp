@@ -1,3 +1,4 @@
+#include "model/LayerBudget.h"
 #include "model/TSImage.h"
 #include "model/TSLayerGroup.h"
 
@@ -170,6 +171,46 @@ TEST(LayerTree, FlatteningLimitsGroupDepth)
             if (!l->isGroup()) opacities.push_back(l->opacity());
         EXPECT_EQ(opacities, c.leafOpacities) << "depth " << c.depth;
         EXPECT_FLOAT_EQ(root->opacity(), 0.1f);
+    }
+}
+
+// A tree too big for the file keeps its look: groups are flattened from
+// the deepest level up, then neighbouring layers are drawn together.
+TEST(LayerTree, FittingIntoFewerRecordsKeepsTheComposite)
+{
+    const auto tree = [] {
+        auto root = std::make_shared<TSImage>(Size{8, 2});
+        LayerList columns;
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t shade = uint8_t(30 * x);
+            columns.push_back(group(QStringLiteral("g%1").arg(x),
+                                    {leaf(QStringLiteral("back%1").arg(x), solid(1, 2, {shade, 0, 0, 255}), {double(x), 0}),
+                                     leaf(QStringLiteral("dot%1").arg(x), solid(1, 1, {0, shade, 0, 255}), {double(x), 1}, 0.5f)}));
+        }
+        root->setChildren({group("all", columns)});
+        return root;
+    };
+    const struct {
+        int64_t most;
+        int depth;
+        bool merged;
+    } cases[] = {{34, -1, false}, {20, 1, false}, {16, 0, false}, {6, 0, true}, {1, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.most);
+        GroupPtr root = tree();
+        const BitmapPtr before = root->image();
+        ASSERT_EQ(layerRecords(*root), 34);
+        const LayerFit fit = fitLayerRecords(*root, c.most, 5);
+        EXPECT_EQ(fit.recordsBefore, 34);
+        EXPECT_LE(layerRecords(*root), c.most);
+        EXPECT_EQ(fit.depth, c.depth);
+        EXPECT_EQ(fit.mergedLayers > 0, c.merged);
+        const BitmapPtr after = root->image();
+        ASSERT_EQ(after->width(), before->width());
+        ASSERT_EQ(after->height(), before->height());
+        for (int64_t y = 0; y < after->height(); ++y)
+            for (int64_t x = 0; x < 4 * after->width(); ++x)
+                EXPECT_NEAR(after->row(y)[x], before->row(y)[x], 1) << "at " << x / 4 << ", " << y;
     }
 }
 

@@ -18,7 +18,7 @@ Error notWritten(const QString& path, const QString& reason)
 // system's reason when it refuses ("No space left on device"). Qt's own
 // writing would take a short write (the disk filling up half way) for
 // success and then report the failure as an unknown error.
-std::optional<QString> writeAll(int fd, const QByteArray& bytes)
+std::optional<QString> writeBytes(int fd, const QByteArray& bytes)
 {
     const char* at = bytes.constData();
     qsizetype left = bytes.size();
@@ -31,7 +31,12 @@ std::optional<QString> writeAll(int fd, const QByteArray& bytes)
         at += written;
         left -= written;
     }
-    // A file system that allocates late reports a full disk here.
+    return std::nullopt;
+}
+
+// A file system that allocates late reports a full disk here.
+std::optional<QString> sync(int fd)
+{
     if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) return qt_error_string(errno);
     return std::nullopt;
 }
@@ -40,12 +45,25 @@ std::optional<QString> writeAll(int fd, const QByteArray& bytes)
 
 Status DocumentFile::save(const QByteArray& bytes, const QString& path)
 {
+    return save(path, [&bytes](const Writer& write) { return write(bytes); });
+}
+
+Status DocumentFile::save(const QString& path, const std::function<Status(const Writer& write)>& produce)
+{
     QSaveFile file(path);
-    // Unbuffered: nothing of Qt's stands between writeAll and the file.
+    // Unbuffered: nothing of Qt's stands between writeBytes and the file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return notWritten(path, file.errorString());
-    if (const std::optional<QString> refused = writeAll(file.handle(), bytes)) {
+    const Writer write = [&file, &path](const QByteArray& piece) -> Status {
+        if (const std::optional<QString> refused = writeBytes(file.handle(), piece)) return notWritten(path, *refused);
+        return {};
+    };
+    Status produced = produce(write);
+    if (produced) {
+        if (const std::optional<QString> refused = sync(file.handle())) produced = notWritten(path, *refused);
+    }
+    if (!produced) {
         file.cancelWriting();
-        return notWritten(path, *refused);
+        return produced;
     }
     if (!file.commit()) return notWritten(path, file.errorString());
     return {};

@@ -10,9 +10,14 @@
 Status PsdExport::write(const TSImage& root, const QString& path, PsdWriteOptions options)
 {
     if (!PsdFileFormat::isWritten(root)) return Error::tessary(Error::NoLayers, QStringLiteral("No layers were found on this page."));
-    QByteArray document;
-    if (Status written = PsdFileFormat::write(root, document, options); !written) return written;
-    return DocumentFile::save(document, path);
+    // The document goes to the file as it is made, never whole in memory.
+    return DocumentFile::save(path, [&](const DocumentFile::Writer& write) {
+        return PsdFileFormat::write(root, [&write](QByteArray& bytes) {
+            const Status written = write(bytes);
+            bytes.clear();
+            return written;
+        }, options);
+    });
 }
 
 QString PsdExport::notCreatedMessage(const QString& path)

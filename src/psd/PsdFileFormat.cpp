@@ -17,6 +17,10 @@
 
 namespace {
 
+// How much of a document is held before it is written out.
+constexpr qsizetype kSpillBytes = 8 << 20;
+
+
 constexpr int channelCount = PsdFileFormat::channelCount;
 constexpr int bitsPerChannel = 8;
 constexpr int rgbColorMode = 3;
@@ -142,12 +146,24 @@ bool PsdFileFormat::isWritten(const TSLayer& layer)
 
 Status PsdFileFormat::write(const TSImage& root, QByteArray& out, PsdWriteOptions options)
 {
+    return writeTo(root, out, {}, options);
+}
+
+Status PsdFileFormat::write(const TSImage& root, const Drain& drain, PsdWriteOptions options)
+{
+    TS_REQUIRE(drain);
+    QByteArray buffer;
+    return writeTo(root, buffer, drain, options);
+}
+
+Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain& drain, PsdWriteOptions options)
+{
     // A document without layers still gets one, blank, so readers that
     // expect a layer section find one.
     if (!isWritten(root)) {
         TSImage blank({double(root.width()), double(root.height())});
         blank.addLayer(Bitmap::bitmapRGBAWithSize({double(root.width()), double(root.height())}), QString(), {0, 0});
-        return write(blank, out, options);
+        return writeTo(blank, out, drain, options);
     }
 
     // Packed channels are coded first: the records hold their lengths.
@@ -171,17 +187,27 @@ Status PsdFileFormat::write(const TSImage& root, QByteArray& out, PsdWriteOption
             .arg(sectionSize));
 
     const BitmapPtr merged = root.compositedImage();
-    out.reserve(out.size() + headerSize + sectionSize + 6 + merged->bytesPerPlane());
+    if (!drain) out.reserve(out.size() + headerSize + sectionSize + 6 + merged->bytesPerPlane());
+    // Written out a few megabytes at a time; after a failure the rest is
+    // made and dropped.
+    Status drained;
+    const auto spill = [&drain, &drained](QByteArray& bytes) {
+        if (!drain || bytes.size() < kSpillBytes) return;
+        if (drained) drained = drain(bytes);
+        bytes.clear();
+    };
 
     appendHeader(root, sectionSize, count, out);
     out.append(records);
+    spill(out);
     if (options.compress) out.append(packedData);
-    else writeImageData(root, out);
+    else writeImageData(root, out, {}, spill);
     ByteWriter w(out);
     w.increaseLengthBy(padding);         // layer information padding
     w.appendUInt32Big(0);                // global layer mask information length
     appendMergedImage(*merged, out, options);
-    return {};
+    if (drain && drained) drained = drain(out);
+    return drained;
 }
 
 int64_t PsdFileFormat::writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
@@ -243,7 +269,8 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
 }
 
 std::vector<PsdFileFormat::ChannelLengths> PsdFileFormat::writeImageData(const TSLayerGroup& group, QByteArray& out,
-                                                                         PsdWriteOptions options)
+                                                                         PsdWriteOptions options,
+                                                                         const std::function<void(QByteArray&)>& spill)
 {
     std::vector<ChannelLengths> lengths;
     for (const LayerPtr& child : *group.children()) {
@@ -251,7 +278,7 @@ std::vector<PsdFileFormat::ChannelLengths> PsdFileFormat::writeImageData(const T
         if (!isWritten(*child)) continue;
         if (child->isGroup()) {
             out.append(groupChannelDataSize, '\0'); // the divider record's empty channels
-            const std::vector<ChannelLengths> inner = writeImageData(static_cast<const TSLayerGroup&>(*child), out, options);
+            const std::vector<ChannelLengths> inner = writeImageData(static_cast<const TSLayerGroup&>(*child), out, options, spill);
             lengths.insert(lengths.end(), inner.begin(), inner.end());
             out.append(groupChannelDataSize, '\0'); // the folder record's empty channels
         } else if (options.compress) {
@@ -261,6 +288,7 @@ std::vector<PsdFileFormat::ChannelLengths> PsdFileFormat::writeImageData(const T
             const int64_t raw = channelSizeFor(child->image().get());
             lengths.push_back({raw, raw, raw, raw});
         }
+        if (spill) spill(out);
     }
     return lengths;
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // How a document's bytes are laid out; not what the document holds.
@@ -45,6 +46,12 @@ public:
     // hold (too many layers, a layer section over 4 GiB) gives an error
     // (DocumentTooLarge) and leaves out unchanged.
     [[nodiscard]] static Status write(const TSImage& root, QByteArray& out, PsdWriteOptions options = {});
+    // Takes the bytes written so far out of the buffer (to a file), so that
+    // the document never sits in memory whole; the first failure ends the
+    // writing and is returned by write.
+    using Drain = std::function<Status(QByteArray& bytes)>;
+    // Writes the document through `drain`, a few megabytes at a time.
+    [[nodiscard]] static Status write(const TSImage& root, const Drain& drain, PsdWriteOptions options = {});
 
     // Appends the records of the group's descendants, bottom-most first, and
     // adds the size of their channel data to imageSize. The leaves' channel
@@ -66,8 +73,10 @@ public:
     static bool isWritten(const TSLayer& layer);
     // Appends the channel data of the group's descendants, in record order,
     // and returns the channel lengths of each leaf, in the same order.
+    // Between layers, `spill` (when given) may take what out holds.
     static std::vector<ChannelLengths> writeImageData(const TSLayerGroup& group, QByteArray& out,
-                                                      PsdWriteOptions options = {});
+                                                      PsdWriteOptions options = {},
+                                                      const std::function<void(QByteArray&)>& spill = {});
     // Appends the bitmap as four planes, each preceded by prefixZeros zero
     // bytes: alpha, red, green, blue when swizzled, else red, green, blue,
     // alpha. Colour is un-premultiplied on the way.
@@ -85,4 +94,9 @@ public:
     static bool canPackRows(int64_t width);
     // Bytes of one raw channel in a record: width * height + 2; 2 without a bitmap.
     static int64_t channelSizeFor(const Bitmap* image);
+
+private:
+    // Appends the document to out; with a drain, hands out to it whenever it
+    // holds a few megabytes, and at the end.
+    static Status writeTo(const TSImage& root, QByteArray& out, const Drain& drain, PsdWriteOptions options);
 };

@@ -205,7 +205,7 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
     ByteWriter w(out);
     w.increaseLengthBy(padding);         // layer information padding
     w.appendUInt32Big(0);                // global layer mask information length
-    appendMergedImage(*merged, out, options);
+    appendMergedImage(*merged, out, options, drain ? std::function<void(QByteArray&)>(spill) : nullptr);
     if (drain && drained) drained = drain(out);
     return drained;
 }
@@ -323,7 +323,8 @@ PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& 
     return lengths;
 }
 
-void PsdFileFormat::appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options)
+void PsdFileFormat::appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options,
+                                      const std::function<void(QByteArray&)>& spill)
 {
     if (options.compress && canPackRows(image.width())) {
         const QByteArray planes = planesOf(image, false);
@@ -333,7 +334,22 @@ void PsdFileFormat::appendMergedImage(const Bitmap& image, QByteArray& out, PsdW
     }
     ByteWriter w(out);
     w.appendUInt16Big(rawCompression);
-    appendImage(&image, out, 0, false);
+    if (!spill) return appendImage(&image, out, 0, false);
+    // Plane after plane, a band of rows at a time, so that the planes never
+    // sit in memory beside the image.
+    const int64_t width = std::max<int64_t>(1, image.width());
+    const int64_t bandRows = std::max<int64_t>(1, kSpillBytes / (4 * width));
+    QByteArray band;
+    for (int plane = 0; plane < channelCount; ++plane) {
+        for (int64_t top = 0; top < image.height(); top += bandRows) {
+            const int64_t rows = std::min(bandRows, image.height() - top);
+            const qsizetype planeBytes = qsizetype(image.width() * rows);
+            band.resize(channelCount * planeBytes);
+            PsdPlanes::fillRows(image, top, rows, band.data());
+            out.append(band.constData() + plane * planeBytes, planeBytes);
+            spill(out);
+        }
+    }
 }
 
 bool PsdFileFormat::canPackRows(int64_t width)

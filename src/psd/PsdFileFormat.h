@@ -89,7 +89,9 @@ public:
     // Appends the merged image: one compression code, then red, green, blue
     // and alpha planes, raw or (when the options ask and the width allows)
     // as one table of every plane's packed row lengths and the packed rows.
-    static void appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options);
+    // Raw planes go a band of rows at a time through `spill`, when given.
+    static void appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options,
+                                  const std::function<void(QByteArray&)>& spill = {});
     // Whether rows of this width always pack to lengths a 16-bit count holds.
     static bool canPackRows(int64_t width);
     // Bytes of one raw channel in a record: width * height + 2; 2 without a bitmap.

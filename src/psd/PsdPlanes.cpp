@@ -27,23 +27,10 @@ const Table& unpremultiplyTable()
     return table;
 }
 
-} // namespace
-
-void PsdPlanes::fill(const Bitmap& image, char* dst, int prefixZeros, bool swizzleChannels)
+// Un-premultiplies `pixels` interleaved RGBA pixels into four planes.
+void convert(const uint8_t* src, std::size_t pixels, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue)
 {
-    const auto pixels = std::size_t(image.width() * image.height());
-    const std::size_t planeSize = pixels + std::size_t(prefixZeros);
-    auto* planes = reinterpret_cast<uint8_t*>(dst);
-    for (int p = 0; p < 4; ++p) std::memset(planes + p * planeSize, 0, std::size_t(prefixZeros));
-    if (pixels == 0) return;
-
-    uint8_t* alpha = planes + (swizzleChannels ? 0 : 3) * planeSize + prefixZeros;
-    uint8_t* red = planes + (swizzleChannels ? 1 : 0) * planeSize + prefixZeros;
-    uint8_t* green = planes + (swizzleChannels ? 2 : 1) * planeSize + prefixZeros;
-    uint8_t* blue = planes + (swizzleChannels ? 3 : 2) * planeSize + prefixZeros;
-
     const Table& table = unpremultiplyTable();
-    const uint8_t* src = image.bitmapData();
     for (std::size_t i = 0; i < pixels; ++i, src += 4) {
         const uint8_t a = src[3];
         alpha[i] = a;
@@ -58,4 +45,29 @@ void PsdPlanes::fill(const Bitmap& image, char* dst, int prefixZeros, bool swizz
             blue[i] = row[src[2]];
         }
     }
+}
+
+} // namespace
+
+void PsdPlanes::fill(const Bitmap& image, char* dst, int prefixZeros, bool swizzleChannels)
+{
+    const auto pixels = std::size_t(image.width() * image.height());
+    const std::size_t planeSize = pixels + std::size_t(prefixZeros);
+    auto* planes = reinterpret_cast<uint8_t*>(dst);
+    for (int p = 0; p < 4; ++p) std::memset(planes + p * planeSize, 0, std::size_t(prefixZeros));
+    if (pixels == 0) return;
+
+    uint8_t* alpha = planes + (swizzleChannels ? 0 : 3) * planeSize + prefixZeros;
+    uint8_t* red = planes + (swizzleChannels ? 1 : 0) * planeSize + prefixZeros;
+    uint8_t* green = planes + (swizzleChannels ? 2 : 1) * planeSize + prefixZeros;
+    uint8_t* blue = planes + (swizzleChannels ? 3 : 2) * planeSize + prefixZeros;
+    convert(image.bitmapData(), pixels, alpha, red, green, blue);
+}
+
+void PsdPlanes::fillRows(const Bitmap& image, int64_t firstRow, int64_t rows, char* dst)
+{
+    const auto pixels = std::size_t(image.width() * rows);
+    if (pixels == 0) return;
+    auto* planes = reinterpret_cast<uint8_t*>(dst);
+    convert(image.row(firstRow), pixels, planes + 3 * pixels, planes, planes + pixels, planes + 2 * pixels);
 }

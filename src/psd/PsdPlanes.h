@@ -14,4 +14,7 @@ public:
     // A colour sample c under alpha a becomes c / (a / 255.0) in doubles,
     // truncated (0 where a is 0, at most 255), looked up in a table.
     static void fill(const Bitmap& image, char* dst, int prefixZeros, bool swizzleChannels);
+    // The same for `rows` rows from firstRow, without prefixes, in the order
+    // red, green, blue, alpha: dst holds 4 * width * rows bytes.
+    static void fillRows(const Bitmap& image, int64_t firstRow, int64_t rows, char* dst);
 };

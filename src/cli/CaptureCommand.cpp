@@ -156,6 +156,16 @@ std::optional<QString> parse(const QStringList& arguments, CommandOptions& optio
     return std::nullopt;
 }
 
+// The file holds the layers kept until the size limit was passed: says so,
+// and how to keep more (exit status 3).
+int reportCut(int64_t sizeLimit)
+{
+    std::fprintf(stderr, "Layers stopped at the size limit of %g MiB; a larger --size-limit keeps more of them.\n",
+                 double(sizeLimit) / (1024 * 1024));
+    std::fputs("This page could not be fully captured with layers.\n", stderr);
+    return 3;
+}
+
 int capture(const CommandOptions& options)
 {
     auto page = LoadedPage::open(options.page);
@@ -172,10 +182,7 @@ int capture(const CommandOptions& options)
     if (options.printTree) std::printf("%s\n", qPrintable(root.layerString()));
     if (options.page.capture.shapes)
         std::printf("%d of %d boxes became shape layers\n", outcome->stats.shapeLayers, outcome->stats.boxes);
-    if (outcome->sizeLimitReached) {
-        std::fputs("This page could not be fully captured with layers.\n", stderr);
-        return 3;
-    }
+    if (outcome->sizeLimitReached) return reportCut(options.page.capture.sizeLimit);
     return 0;
 }
 
@@ -208,10 +215,7 @@ int captureWidths(const CommandOptions& options)
     const ImagePtr document = Artboards::document(boards);
     if (Status written = PsdExport::write(*document, options.page.output, options.write); !written) return fail(written.message());
     if (options.printTree) std::printf("%s\n", qPrintable(document->layerString()));
-    if (cut) {
-        std::fputs("This page could not be fully captured with layers.\n", stderr);
-        return 3;
-    }
+    if (cut) return reportCut(options.page.capture.sizeLimit);
     return 0;
 }
 

@@ -86,6 +86,7 @@ bool isTypedText(const QKeyEvent* event)
 // first after this long, then at doubling intervals up to the last.
 constexpr int kFirstFrameCheck = 500;
 constexpr int kLastFrameCheck = 4000;
+constexpr int kFrameChecks = 8;
 
 } // namespace
 
@@ -180,6 +181,7 @@ void PageView::syncViewport()
         live_->start();
     }
     refreshedSinceSync_ = false;
+    frameChecksLeft_ = kFrameChecks;
     frameCheck_.start(kFirstFrameCheck);
 }
 
@@ -197,7 +199,9 @@ void PageView::checkFrame()
 {
     if (!live_ || !live_->isRunning() || captureInProgress_) return;
     const bool fits = !frame_.isNull() && frame_.size() == deviceSize();
-    if (fits && refreshedSinceSync_) return;
+    // A frame size that never matches (rounding at an odd pixel ratio) is
+    // not chased for ever.
+    if ((fits && refreshedSinceSync_) || frameChecksLeft_-- <= 0) return;
     refreshedSinceSync_ = true;
     live_->stop();
     live_->start();

@@ -90,5 +90,6 @@ private:
     // change of size (see checkFrame).
     QTimer frameCheck_;
     bool refreshedSinceSync_ = false;
+    int frameChecksLeft_ = 0;
     int clickCount_ = 1;
 };

@@ -26,11 +26,6 @@ int64_t truncated(double v)
     return v > 0 ? int64_t(v) : 0;
 }
 
-int64_t rounded(double v)
-{
-    return int64_t(std::floor(v + 0.5));
-}
-
 // The part of a source of size (sw, sh) drawn at (dx, dy) that lands inside a
 // destination of size (dw, dh), in source coordinates.
 struct Span {
@@ -187,6 +182,11 @@ Bitmap::Bitmap(Key, int64_t width, int64_t height)
     if (!pixels_) throw std::bad_alloc();
 }
 
+int64_t nearestPixel(double v)
+{
+    return int64_t(std::floor(v + 0.5));
+}
+
 BitmapPtr Bitmap::bitmapRGBAWithSize(Size size)
 {
     return std::make_shared<Bitmap>(Key{}, truncated(size.width), truncated(size.height));
@@ -199,7 +199,7 @@ void Bitmap::clear()
 
 void Bitmap::eraseRect(const Rect& rect)
 {
-    const Span s = clip(truncated(rect.width), truncated(rect.height), rounded(rect.x), rounded(rect.y), width_, height_);
+    const Span s = clip(truncated(rect.width), truncated(rect.height), nearestPixel(rect.x), nearestPixel(rect.y), width_, height_);
     for (int64_t y = 0; y < s.height; ++y)
         std::memset(row(s.dstY + y) + 4 * s.dstX, 255, std::size_t(s.width) * 4);
 }
@@ -253,7 +253,7 @@ BitmapPtr Bitmap::crop(const Rect& rect) const
 
 void Bitmap::drawCopy(const Bitmap& source, Point at)
 {
-    const Span s = clip(source.width_, source.height_, rounded(at.x), rounded(at.y), width_, height_);
+    const Span s = clip(source.width_, source.height_, nearestPixel(at.x), nearestPixel(at.y), width_, height_);
     for (int64_t y = 0; y < s.height; ++y)
         std::memcpy(row(s.dstY + y) + 4 * s.dstX, source.row(s.srcY + y) + 4 * s.srcX, std::size_t(s.width) * 4);
 }
@@ -264,7 +264,7 @@ void Bitmap::drawSourceOver(const Bitmap& source, Point at, float fraction)
     // opacity (truncated), so readers compositing the layers agree with us.
     const uint32_t f = uint32_t(std::clamp(fraction, 0.0f, 1.0f) * 255.0f);
     if (f == 0) return;
-    const Span s = clip(source.width_, source.height_, rounded(at.x), rounded(at.y), width_, height_);
+    const Span s = clip(source.width_, source.height_, nearestPixel(at.x), nearestPixel(at.y), width_, height_);
     for (int64_t y = 0; y < s.height; ++y) {
         uint8_t* d = row(s.dstY + y) + 4 * s.dstX;
         const uint8_t* src = source.row(s.srcY + y) + 4 * s.srcX;

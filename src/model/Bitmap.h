@@ -9,6 +9,9 @@
 class Bitmap;
 using BitmapPtr = std::shared_ptr<Bitmap>;
 
+// The whole pixel a drawing position lands on: the nearest, halves upward.
+int64_t nearestPixel(double v);
+
 // The one pixel buffer of the system: 8-bit RGBA with PREMULTIPLIED colour
 // (every colour sample <= its alpha), one interleaved plane, rows top to
 // bottom, exactly 4 * width bytes per row. Size in pixels equals size in

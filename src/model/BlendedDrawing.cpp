@@ -32,11 +32,6 @@ void blendPixel(uint8_t* d, const uint8_t* s, float fraction, BlendMode mode)
     d[3] = a;
 }
 
-int64_t rounded(double v)
-{
-    return int64_t(std::floor(v + 0.5));
-}
-
 } // namespace
 
 void drawBlended(Bitmap& canvas, const Bitmap& source, Point at, float fraction, BlendMode mode)
@@ -45,7 +40,7 @@ void drawBlended(Bitmap& canvas, const Bitmap& source, Point at, float fraction,
     const uint32_t opacity = uint32_t(std::clamp(fraction, 0.0f, 1.0f) * 255.0f);
     if (opacity == 0) return;
     const float f = opacity / 255.0f;
-    const int64_t dx = rounded(at.x), dy = rounded(at.y);
+    const int64_t dx = nearestPixel(at.x), dy = nearestPixel(at.y);
     const int64_t x0 = std::max<int64_t>(0, -dx), y0 = std::max<int64_t>(0, -dy);
     const int64_t x1 = std::min(source.width(), canvas.width() - dx);
     const int64_t y1 = std::min(source.height(), canvas.height() - dy);

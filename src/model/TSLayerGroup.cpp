@@ -180,20 +180,70 @@ BitmapPtr TSLayerGroup::imageWithWhiteBackground(bool white) const
     return onWhite;
 }
 
+bool TSLayerGroup::drawsInPlace() const
+{
+    return !compositesApart() && hasBlendingDescendant() && !(opacity() < 1.0f);
+}
+
 void TSLayerGroup::drawChildren(Bitmap& canvas, Point origin) const
 {
     for (const LayerPtr& child : children_) {
-        if (child->isGroup()) {
-            const auto& group = static_cast<const TSLayerGroup&>(*child);
-            if (!group.compositesApart() && group.hasBlendingDescendant() && !(group.opacity() < 1.0f)) {
-                group.drawChildren(canvas, origin);
-                continue;
-            }
+        if (child->isGroup() && static_cast<const TSLayerGroup&>(*child).drawsInPlace()) {
+            static_cast<const TSLayerGroup&>(*child).drawChildren(canvas, origin);
+            continue;
         }
         const BitmapPtr pixels = child->image();
         if (!pixels) continue;
         const Point at = child->position();
         drawBlended(canvas, *pixels, {at.x - origin.x, at.y - origin.y}, child->opacity(), child->blendMode());
+    }
+}
+
+BitmapPtr TSLayerGroup::rowsWithWhiteBackground(bool white, int64_t firstRow, int64_t rows) const
+{
+    const Rect area = contentRect();
+    const Size size{area.width, double(rows)};
+    BitmapPtr canvas = Bitmap::bitmapRGBAWithSize(size);
+    const bool blending = hasBlendingDescendant();
+    if (white && !blending) canvas->eraseRect({0, 0, size.width, size.height});
+    drawChildRows(*canvas, area.origin(), firstRow);
+    if (!white || !blending) return canvas;
+    BitmapPtr onWhite = Bitmap::bitmapRGBAWithSize(size);
+    onWhite->eraseRect({0, 0, size.width, size.height});
+    onWhite->drawSourceOver(*canvas, {0, 0}, 1.0f);
+    return onWhite;
+}
+
+void TSLayerGroup::drawChildRows(Bitmap& band, Point origin, int64_t firstRow) const
+{
+    // Positions are made whole exactly as a whole canvas makes them, then
+    // moved up by the band's first row, so every pixel comes out the same.
+    const int64_t endRow = firstRow + band.height();
+    for (const LayerPtr& child : children_) {
+        if (!child->isGroup()) {
+            const BitmapPtr pixels = child->image();
+            if (!pixels) continue;
+            const Point at = child->position();
+            const int64_t top = nearestPixel(at.y - origin.y);
+            if (top >= endRow || top + pixels->height() <= firstRow) continue;
+            drawBlended(band, *pixels, {double(nearestPixel(at.x - origin.x)), double(top - firstRow)},
+                        child->opacity(), child->blendMode());
+            continue;
+        }
+        const auto& group = static_cast<const TSLayerGroup&>(*child);
+        if (group.drawsInPlace()) {
+            group.drawChildRows(band, origin, firstRow);
+            continue;
+        }
+        // The group's own composite, only the rows that fall in the band.
+        const Rect area = group.contentRect();
+        const int64_t top = nearestPixel(area.y - origin.y);
+        const int64_t from = std::max<int64_t>(0, firstRow - top);
+        const int64_t to = std::min<int64_t>(int64_t(std::max(0.0, area.height)), endRow - top);
+        if (to <= from) continue;
+        const BitmapPtr part = group.rowsWithWhiteBackground(false, from, to - from);
+        drawBlended(band, *part, {double(nearestPixel(area.x - origin.x)), double(top + from - firstRow)},
+                    group.opacity(), group.blendMode());
     }
 }
 

@@ -57,12 +57,21 @@ public:
     // group, never with the white, which is laid under the finished result.
     BitmapPtr imageWithWhiteBackground(bool white) const;
     BitmapPtr image() const override { return imageWithWhiteBackground(false); }
+    // Rows [firstRow, firstRow + rows) of imageWithWhiteBackground(white),
+    // the same pixels, made without the rest of the composite: a tall
+    // document can be composited a band at a time.
+    BitmapPtr rowsWithWhiteBackground(bool white, int64_t firstRow, int64_t rows) const;
     QString description() const override;
 
 private:
     // Draws the children onto canvas, whose top-left is `origin`; the
     // children of pass-through groups are drawn in their place.
     void drawChildren(Bitmap& canvas, Point origin) const;
+    // The same onto a band that holds the rows from firstRow of a canvas
+    // whose top-left is `origin`.
+    void drawChildRows(Bitmap& band, Point origin, int64_t firstRow) const;
+    // A pass-through group whose children are drawn in its parent's place.
+    bool drawsInPlace() const;
     void collectLeaves(LayerList& out, float opacityAbove) const;
     void appendAllLayers(LayerList& out) const;
 

@@ -12,6 +12,7 @@
 #include "psd/VectorShapeInfo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -186,8 +187,7 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
         return Error::tessary(Error::DocumentTooLarge, QStringLiteral("The document's layers need %1 bytes; a PSD file holds at most 4 GiB of layers.")
             .arg(sectionSize));
 
-    const BitmapPtr merged = root.compositedImage();
-    if (!drain) out.reserve(out.size() + headerSize + sectionSize + 6 + merged->bytesPerPlane());
+    if (!drain) out.reserve(out.size() + headerSize + sectionSize + 6 + int64_t(channelCount) * root.width() * root.height());
     // Written out a few megabytes at a time; after a failure the rest is
     // made and dropped.
     Status drained;
@@ -205,7 +205,8 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
     ByteWriter w(out);
     w.increaseLengthBy(padding);         // layer information padding
     w.appendUInt32Big(0);                // global layer mask information length
-    appendMergedImage(*merged, out, options, drain ? std::function<void(QByteArray&)>(spill) : nullptr);
+    if (drain) appendMergedImage(root, out, options, spill);
+    else appendMergedImage(*root.compositedImage(), out, options);
     if (drain && drained) drained = drain(out);
     return drained;
 }
@@ -323,8 +324,7 @@ PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& 
     return lengths;
 }
 
-void PsdFileFormat::appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options,
-                                      const std::function<void(QByteArray&)>& spill)
+void PsdFileFormat::appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options)
 {
     if (options.compress && canPackRows(image.width())) {
         const QByteArray planes = planesOf(image, false);
@@ -334,19 +334,63 @@ void PsdFileFormat::appendMergedImage(const Bitmap& image, QByteArray& out, PsdW
     }
     ByteWriter w(out);
     w.appendUInt16Big(rawCompression);
-    if (!spill) return appendImage(&image, out, 0, false);
-    // Plane after plane, a band of rows at a time, so that the planes never
-    // sit in memory beside the image.
-    const int64_t width = std::max<int64_t>(1, image.width());
-    const int64_t bandRows = std::max<int64_t>(1, kSpillBytes / (4 * width));
+    appendImage(&image, out, 0, false);
+}
+
+void PsdFileFormat::appendMergedImage(const TSImage& root, QByteArray& out, PsdWriteOptions options,
+                                      const std::function<void(QByteArray&)>& spill)
+{
+    if (!spill) return appendMergedImage(*root.compositedImage(), out, options);
+    const int64_t width = std::max(0, root.width());
+    const int64_t height = std::max(0, root.height());
+    const int64_t bandRows = std::max<int64_t>(1, kSpillBytes / (channelCount * std::max<int64_t>(1, width)));
+    // The four planes of rows [top, top + rows) of the composite.
     QByteArray band;
+    const auto fillBand = [&](int64_t top, int64_t rows) {
+        const BitmapPtr pixels = root.rowsWithWhiteBackground(true, top, rows);
+        band.resize(qsizetype(channelCount * width * rows));
+        PsdPlanes::fillRows(*pixels, 0, rows, band.data());
+    };
+
+    ByteWriter w(out);
+    if (options.compress && canPackRows(width)) {
+        std::array<QByteArray, channelCount> packed;
+        std::array<std::vector<uint16_t>, channelCount> rowLengths;
+        std::vector<uint8_t> packedRow(PackBits::maxPackedLength(std::size_t(width)));
+        for (int64_t top = 0; top < height; top += bandRows) {
+            const int64_t rows = std::min(bandRows, height - top);
+            fillBand(top, rows);
+            const auto* planes = reinterpret_cast<const uint8_t*>(band.constData());
+            for (std::size_t p = 0; p < packed.size(); ++p) {
+                for (int64_t r = 0; r < rows; ++r) {
+                    const std::size_t length = PackBits::pack(planes + (int64_t(p) * rows + r) * width, std::size_t(width),
+                                                              packedRow.data());
+                    rowLengths[p].push_back(uint16_t(length));
+                    packed[p].append(reinterpret_cast<const char*>(packedRow.data()), qsizetype(length));
+                }
+            }
+        }
+        w.appendUInt16Big(packBitsCompression);
+        for (const auto& lengths : rowLengths)
+            for (uint16_t length : lengths) w.appendUInt16Big(length); // packed row lengths
+        for (QByteArray& plane : packed) {
+            w.appendData(plane);
+            plane = QByteArray();
+            spill(out);
+        }
+        return;
+    }
+    w.appendUInt16Big(rawCompression);
     for (int plane = 0; plane < channelCount; ++plane) {
-        for (int64_t top = 0; top < image.height(); top += bandRows) {
-            const int64_t rows = std::min(bandRows, image.height() - top);
-            const qsizetype planeBytes = qsizetype(image.width() * rows);
-            band.resize(channelCount * planeBytes);
-            PsdPlanes::fillRows(image, top, rows, band.data());
-            out.append(band.constData() + plane * planeBytes, planeBytes);
+        for (int64_t top = 0; top < height; top += bandRows) {
+            const int64_t rows = std::min(bandRows, height - top);
+            const qsizetype planeBytes = qsizetype(width * rows);
+            if (plane == channelCount - 1) {
+                out.append(planeBytes, char(0xff)); // alpha of an opaque composite
+            } else {
+                fillBand(top, rows);
+                out.append(band.constData() + plane * planeBytes, planeBytes);
+            }
             spill(out);
         }
     }

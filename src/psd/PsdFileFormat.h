@@ -89,9 +89,13 @@ public:
     // Appends the merged image: one compression code, then red, green, blue
     // and alpha planes, raw or (when the options ask and the width allows)
     // as one table of every plane's packed row lengths and the packed rows.
-    // Raw planes go a band of rows at a time through `spill`, when given.
-    static void appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options,
-                                  const std::function<void(QByteArray&)>& spill = {});
+    static void appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options);
+    // The same for the document's composite on white. With `spill`, the
+    // composite is made a band of rows at a time and never whole: packed,
+    // each band once; raw, each band again for every colour plane (the
+    // composite is opaque, so the alpha plane needs none).
+    static void appendMergedImage(const TSImage& root, QByteArray& out, PsdWriteOptions options,
+                                  const std::function<void(QByteArray&)>& spill);
     // Whether rows of this width always pack to lengths a 16-bit count holds.
     static bool canPackRows(int64_t width);
     // Bytes of one raw channel in a record: width * height + 2; 2 without a bitmap.

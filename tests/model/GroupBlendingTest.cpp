@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 BitmapPtr filled(uint8_t r, uint8_t g, uint8_t b)
@@ -85,6 +88,58 @@ TEST(GroupBlending, DocumentsWithoutBlendingCompositeAsBefore)
     const BitmapPtr merged = image.compositedImage();
     // (10, 20, 30) at opacity byte 127 on white, composited on white directly.
     EXPECT_EQ(colourAt(*merged, 0, 0), 0x858a8fu);
+}
+
+// Translucent noise, premultiplied, the same for the same seed.
+BitmapPtr noise(Size size, uint32_t seed)
+{
+    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize(size);
+    for (int64_t i = 0; i < bitmap->width() * bitmap->height(); ++i) {
+        uint8_t* p = bitmap->bitmapData() + 4 * i;
+        seed = seed * 1664525u + 1013904223u;
+        const uint8_t alpha = uint8_t(seed >> 24);
+        for (int c = 0; c < 3; ++c) p[c] = uint8_t((seed >> (8 * c)) % (uint32_t(alpha) + 1));
+        p[3] = alpha;
+    }
+    return bitmap;
+}
+
+TEST(GroupBlending, CompositingInBandsGivesTheSameRows)
+{
+    // Fractional and negative positions, layers reaching past the bottom,
+    // pass-through, isolated, translucent and blending groups.
+    TSImage image({23, 40});
+    image.addLayer(noise({23, 40}, 1), QStringLiteral("back"), {0, 0});
+    const GroupPtr pass = image.addGroup(QStringLiteral("pass"));
+    pass->addLayer(noise({10, 12}, 2), QStringLiteral("a"), {2.5, 3.49});
+    pass->addLayer(noise({9, 30}, 3), QStringLiteral("b"), {-1.5, 14.5})->setBlendMode(BlendMode::Multiply);
+    const GroupPtr isolated = pass->addGroup(QStringLiteral("isolated"));
+    isolated->setIsolated(true);
+    isolated->addLayer(noise({12, 9}, 4), QStringLiteral("c"), {8.4, 20.6});
+    isolated->addLayer(noise({7, 15}, 5), QStringLiteral("d"), {11, 25})->setBlendMode(BlendMode::Difference);
+    const GroupPtr faded = image.addGroup(QStringLiteral("faded"));
+    faded->setOpacity(0.5f);
+    faded->addLayer(noise({20, 6}, 6), QStringLiteral("e"), {3, -2.5});
+    faded->addLayer(noise({5, 20}, 7), QStringLiteral("f"), {15.5, 30});
+    const GroupPtr screened = image.addGroup(QStringLiteral("screened"));
+    screened->setBlendMode(BlendMode::Screen);
+    screened->addLayer(noise({6, 6}, 8), QStringLiteral("g"), {1.5, 33.5});
+
+    for (const bool white : {true, false}) {
+        const BitmapPtr whole = image.imageWithWhiteBackground(white);
+        for (const int64_t bandRows : {1, 3, 7, 40}) {
+            SCOPED_TRACE(testing::Message() << "white " << white << ", bands of " << bandRows);
+            for (int64_t top = 0; top < image.height(); top += bandRows) {
+                const int64_t rows = std::min<int64_t>(bandRows, image.height() - top);
+                const BitmapPtr band = image.rowsWithWhiteBackground(white, top, rows);
+                ASSERT_EQ(band->width(), whole->width());
+                ASSERT_EQ(band->height(), rows);
+                for (int64_t y = 0; y < rows; ++y)
+                    ASSERT_EQ(0, std::memcmp(band->row(y), whole->row(top + y), std::size_t(4 * whole->width())))
+                        << "row " << top + y;
+            }
+        }
+    }
 }
 
 } // namespace

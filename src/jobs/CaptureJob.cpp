@@ -10,8 +10,8 @@
 #include "model/PlusLighter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <chrono>
 
 namespace {
 
@@ -220,9 +220,18 @@ Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::
         candidates.push_back({members[i].layer->element(), members[i].rect, false});
         batch.members.push_back(i);
     }
-    for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea, kMaxBandDevicePixels / (scale_ * scale_))) {
+    const double maxBandArea = kMaxBandDevicePixels / (scale_ * scale_);
+    for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea, maxBandArea)) {
         const bool pinned = std::any_of(band.members.begin(), band.members.end(), [&](int i) { return members[i].pinned; });
-        auto image = render(band.area, pinned ? WebView::Scrolling::Never : WebView::Scrolling::MayScroll);
+        const auto scrolling = pinned ? WebView::Scrolling::Never : WebView::Scrolling::MayScroll;
+        if (band.members.size() == 1 && band.area.width * band.area.height > maxBandArea) {
+            const int i = band.members.front();
+            auto cut = renderInPieces(members[i].rect, maxBandArea, scrolling);
+            if (!cut) return cut.error();
+            take(i, *cut);
+            continue;
+        }
+        auto image = render(band.area, scrolling);
         if (!image) return image.error();
         for (int i : band.members) {
             const Rect& r = members[i].rect;
@@ -231,6 +240,32 @@ Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::
         }
     }
     return {};
+}
+
+// A member larger than a band may be (a page-sized container) is rendered a
+// piece at a time; only each piece's painted pixels are kept, so a big box
+// that paints little never needs a page-sized rendering in memory.
+Result<CaptureJob::LayerCut> CaptureJob::renderInPieces(const Rect& rect, double maxArea, WebView::Scrolling scrolling)
+{
+    const double pieceHeight = std::max(1.0, std::floor(maxArea / std::max(1.0, rect.width)));
+    std::vector<LayerCut> cuts;
+    Rect painted;
+    for (double top = 0; top < rect.height; top += pieceHeight) {
+        const Rect piece{rect.x, rect.y + top, rect.width, std::min(pieceHeight, rect.height - top)};
+        auto image = render(piece, scrolling);
+        if (!image) return image.error();
+        LayerCut cut = paintedCut(**image, wholeOf(**image));
+        if (!cut.pixels) continue;
+        cut.offset.y += std::round(top * scale_);
+        painted = painted.united({cut.offset.x, cut.offset.y, double(cut.pixels->width()), double(cut.pixels->height())});
+        cuts.push_back(std::move(cut));
+    }
+    if (cuts.empty()) return LayerCut{};
+    if (cuts.size() == 1) return cuts.front();
+    BitmapPtr whole = Bitmap::bitmapRGBAWithSize(painted.size());
+    for (const LayerCut& cut : cuts)
+        whole->drawCopy(*cut.pixels, {cut.offset.x - painted.x, cut.offset.y - painted.y});
+    return LayerCut{whole, painted.origin()};
 }
 
 std::vector<int> CaptureJob::elementsOf(const std::vector<Member>& members)

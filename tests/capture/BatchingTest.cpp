@@ -94,6 +94,35 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Batching,
         return name.toStdString() + (std::get<1>(info.param) == 1.0f ? "_x1" : "_x2");
     });
 
+// A box taller than one rendering may be is drawn a piece at a time: what
+// each piece paints lands in its place, the rest stays clear.
+TEST(TallBox, IsDrawnAPieceAtATimeInItsPlace)
+{
+    CaptureSettings settings;
+    settings.fullHeight = true;
+    const CaptureResult result = captureFixture(QStringLiteral("tall-box.html"), settings);
+    ASSERT_FALSE(result.error);
+    ASSERT_TRUE(result.page);
+    const BitmapPtr merged = result.page->compositedImage();
+    ASSERT_GT(merged->height(), 19100);
+    const struct {
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    } points[] = {
+        {500, 71, 0x1565c0, "top border"},
+        {500, 19079, 0xc62828, "bottom border"},
+        {380, 9490, 0x2e7d32, "mark half way"},
+        {500, 5000, 0xffffff, "inside"},
+        {500, 15000, 0xffffff, "inside, lower"},
+    };
+    for (const auto& p : points) {
+        const uint8_t* px = merged->row(p.y) + 4 * p.x;
+        const uint32_t rgb = uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
+        EXPECT_EQ(rgb, p.rgb) << p.what << " at " << p.x << ", " << p.y;
+    }
+}
+
 // Every message and amount of work a capture reports.
 class RecordedProgress : public ProgressHandler {
 public:

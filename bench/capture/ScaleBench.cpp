@@ -126,6 +126,7 @@ void BM_Scale(benchmark::State& state, const QString& shape)
         auto outcome = pipeline->captureLayersAndWait();
         const double capture = secondsSince(begin);
         if (!outcome) return state.SkipWithError(qPrintable(outcome.message()));
+        const int64_t capturePeak = peakResidentBytes();
         begin = std::chrono::steady_clock::now();
         Status written = PsdExport::write(*outcome->page, scratch->filePath(QStringLiteral("out.psd")));
         const double save = secondsSince(begin);
@@ -144,6 +145,7 @@ void BM_Scale(benchmark::State& state, const QString& shape)
         state.counters["page_s"] = outcome->stats.pageCallSeconds;
         state.counters["layer_MB"] = double(outcome->page->length()) / 1e6;
         state.counters["peak_MB"] = double(peak) / 1e6;
+        state.counters["capture_peak_MB"] = double(capturePeak) / 1e6;
         state.counters["peak_growth_MB"] = double(peak - before) / 1e6;
         state.counters["limit_hit"] = outcome->sizeLimitReached ? 1 : 0;
         state.PauseTiming();

@@ -153,6 +153,11 @@ void CaptureJob::registerBatches(const LayerList& layers)
     }
 }
 
+double CaptureJob::maxBandArea() const
+{
+    return kMaxBandDevicePixels / (scale_ * scale_);
+}
+
 Result<BitmapPtr> CaptureJob::render(const Rect& rect, WebView::Scrolling scrolling, bool withBackground)
 {
     ++stats_.screenshots;
@@ -220,13 +225,12 @@ Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::
         candidates.push_back({members[i].layer->element(), members[i].rect, false});
         batch.members.push_back(i);
     }
-    const double maxBandArea = kMaxBandDevicePixels / (scale_ * scale_);
-    for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea, maxBandArea)) {
+    for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea, maxBandArea())) {
         const bool pinned = std::any_of(band.members.begin(), band.members.end(), [&](int i) { return members[i].pinned; });
         const auto scrolling = pinned ? WebView::Scrolling::Never : WebView::Scrolling::MayScroll;
-        if (band.members.size() == 1 && band.area.width * band.area.height > maxBandArea) {
+        if (band.members.size() == 1 && band.area.width * band.area.height > maxBandArea()) {
             const int i = band.members.front();
-            auto cut = renderInPieces(members[i].rect, maxBandArea, scrolling);
+            auto cut = renderInPieces(members[i].rect, maxBandArea(), scrolling);
             if (!cut) return cut.error();
             take(i, *cut);
             continue;
@@ -387,13 +391,12 @@ void CaptureJob::captureFlattened(int element)
 {
     if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showFlattened(element); }); !shown)
         return setError(shown.error());
-    auto image = render(Rect{0, 0, size_.width, size_.height}, WebView::Scrolling::Never);
-    if (!image) return setError(image.error());
     // Only its painted part is kept.
-    const LayerCut cut = paintedCut(**image, wholeOf(**image));
-    if (cut.pixels) layerBytes_ += cut.pixels->width() * cut.pixels->height() * 4;
+    auto cut = renderInPieces(Rect{0, 0, size_.width, size_.height}, maxBandArea(), WebView::Scrolling::Never);
+    if (!cut) return setError(cut.error());
+    if (cut->pixels) layerBytes_ += cut->pixels->width() * cut->pixels->height() * 4;
     std::lock_guard locked(flattenedLock_);
-    flattened_[element] = cut;
+    flattened_[element] = *cut;
 }
 
 void CaptureJob::captureBackdrop(const Member& member)

@@ -10,8 +10,8 @@
 #include "model/PlusLighter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -230,7 +230,7 @@ Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::
         const auto scrolling = pinned ? WebView::Scrolling::Never : WebView::Scrolling::MayScroll;
         if (band.members.size() == 1 && band.area.width * band.area.height > maxBandArea()) {
             const int i = band.members.front();
-            auto cut = renderInPieces(members[i].rect, maxBandArea(), scrolling);
+            auto cut = renderInPieces(members[i].rect, scrolling);
             if (!cut) return cut.error();
             take(i, *cut);
             continue;
@@ -249,9 +249,9 @@ Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::
 // A member larger than a band may be (a page-sized container) is rendered a
 // piece at a time; only each piece's painted pixels are kept, so a big box
 // that paints little never needs a page-sized rendering in memory.
-Result<CaptureJob::LayerCut> CaptureJob::renderInPieces(const Rect& rect, double maxArea, WebView::Scrolling scrolling)
+Result<CaptureJob::LayerCut> CaptureJob::renderInPieces(const Rect& rect, WebView::Scrolling scrolling)
 {
-    const double pieceHeight = std::max(1.0, std::floor(maxArea / std::max(1.0, rect.width)));
+    const double pieceHeight = std::max(1.0, std::floor(maxBandArea() / std::max(1.0, rect.width)));
     std::vector<LayerCut> cuts;
     Rect painted;
     for (double top = 0; top < rect.height; top += pieceHeight) {
@@ -392,7 +392,7 @@ void CaptureJob::captureFlattened(int element)
     if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showFlattened(element); }); !shown)
         return setError(shown.error());
     // Only its painted part is kept.
-    auto cut = renderInPieces(Rect{0, 0, size_.width, size_.height}, maxBandArea(), WebView::Scrolling::Never);
+    auto cut = renderInPieces(Rect{0, 0, size_.width, size_.height}, WebView::Scrolling::Never);
     if (!cut) return setError(cut.error());
     if (cut->pixels) layerBytes_ += cut->pixels->width() * cut->pixels->height() * 4;
     std::lock_guard locked(flattenedLock_);

@@ -105,7 +105,7 @@ private:
     Status renderMembers(const std::vector<Member>& members, const std::function<void(int, const LayerCut&)>& take);
     // The most page pixels one rendering of a band may cover at this scale.
     double maxBandArea() const;
-    Result<LayerCut> renderInPieces(const Rect& rect, double maxArea, WebView::Scrolling scrolling);
+    Result<LayerCut> renderInPieces(const Rect& rect, WebView::Scrolling scrolling);
     Status renderPart(const std::vector<Member>& members, TSPage::BoxPart part);
     static std::vector<int> elementsOf(const std::vector<Member>& members);
     void complete(Result<CaptureOutcome> result);

@@ -166,18 +166,25 @@ bool TSLayerGroup::compositesApart() const
     return blendMode() != BlendMode::Normal || (isolated_ && hasBlendingDescendant());
 }
 
+namespace {
+
+// Rows of a canvas of this height (truncated toward zero, as a bitmap's size is).
+int64_t rowsOf(double height)
+{
+    return height > 0 ? int64_t(height) : 0;
+}
+
+} // namespace
+
 BitmapPtr TSLayerGroup::imageWithWhiteBackground(bool white) const
 {
     const Rect area = contentRect();
-    BitmapPtr canvas = Bitmap::bitmapRGBAWithSize(area.size());
-    const bool blending = hasBlendingDescendant();
-    if (white && !blending) canvas->eraseRect({0, 0, area.width, area.height});
-    drawChildren(*canvas, area.origin());
-    if (!white || !blending) return canvas;
-    BitmapPtr onWhite = Bitmap::bitmapRGBAWithSize(area.size());
-    onWhite->eraseRect({0, 0, area.width, area.height});
-    onWhite->drawSourceOver(*canvas, {0, 0}, 1.0f);
-    return onWhite;
+    return compositeRows(area, white, 0, rowsOf(area.height));
+}
+
+BitmapPtr TSLayerGroup::rowsWithWhiteBackground(bool white, int64_t firstRow, int64_t rows) const
+{
+    return compositeRows(contentRect(), white, firstRow, rows);
 }
 
 bool TSLayerGroup::drawsInPlace() const
@@ -185,23 +192,8 @@ bool TSLayerGroup::drawsInPlace() const
     return !compositesApart() && hasBlendingDescendant() && !(opacity() < 1.0f);
 }
 
-void TSLayerGroup::drawChildren(Bitmap& canvas, Point origin) const
+BitmapPtr TSLayerGroup::compositeRows(const Rect& area, bool white, int64_t firstRow, int64_t rows) const
 {
-    for (const LayerPtr& child : children_) {
-        if (child->isGroup() && static_cast<const TSLayerGroup&>(*child).drawsInPlace()) {
-            static_cast<const TSLayerGroup&>(*child).drawChildren(canvas, origin);
-            continue;
-        }
-        const BitmapPtr pixels = child->image();
-        if (!pixels) continue;
-        const Point at = child->position();
-        drawBlended(canvas, *pixels, {at.x - origin.x, at.y - origin.y}, child->opacity(), child->blendMode());
-    }
-}
-
-BitmapPtr TSLayerGroup::rowsWithWhiteBackground(bool white, int64_t firstRow, int64_t rows) const
-{
-    const Rect area = contentRect();
     const Size size{area.width, double(rows)};
     BitmapPtr canvas = Bitmap::bitmapRGBAWithSize(size);
     const bool blending = hasBlendingDescendant();
@@ -216,8 +208,8 @@ BitmapPtr TSLayerGroup::rowsWithWhiteBackground(bool white, int64_t firstRow, in
 
 void TSLayerGroup::drawChildRows(Bitmap& band, Point origin, int64_t firstRow) const
 {
-    // Positions are made whole exactly as a whole canvas makes them, then
-    // moved up by the band's first row, so every pixel comes out the same.
+    // Positions are made whole as for the whole canvas, then moved up by the
+    // band's first row, so every pixel comes out the same whatever the band.
     const int64_t endRow = firstRow + band.height();
     for (const LayerPtr& child : children_) {
         if (!child->isGroup()) {
@@ -239,9 +231,9 @@ void TSLayerGroup::drawChildRows(Bitmap& band, Point origin, int64_t firstRow) c
         const Rect area = group.contentRect();
         const int64_t top = nearestPixel(area.y - origin.y);
         const int64_t from = std::max<int64_t>(0, firstRow - top);
-        const int64_t to = std::min<int64_t>(int64_t(std::max(0.0, area.height)), endRow - top);
+        const int64_t to = std::min<int64_t>(rowsOf(area.height), endRow - top);
         if (to <= from) continue;
-        const BitmapPtr part = group.rowsWithWhiteBackground(false, from, to - from);
+        const BitmapPtr part = group.compositeRows(area, false, from, to - from);
         drawBlended(band, *part, {double(nearestPixel(area.x - origin.x)), double(top + from - firstRow)},
                     group.opacity(), group.blendMode());
     }

@@ -64,11 +64,12 @@ public:
     QString description() const override;
 
 private:
-    // Draws the children onto canvas, whose top-left is `origin`; the
-    // children of pass-through groups are drawn in their place.
-    void drawChildren(Bitmap& canvas, Point origin) const;
-    // The same onto a band that holds the rows from firstRow of a canvas
-    // whose top-left is `origin`.
+    // Rows [firstRow, firstRow + rows) of the composite over `area` (the
+    // group's content rectangle), on white or clear.
+    BitmapPtr compositeRows(const Rect& area, bool white, int64_t firstRow, int64_t rows) const;
+    // Draws the children onto a band that holds the rows from firstRow of a
+    // canvas whose top-left is `origin`; only what falls in the band is
+    // drawn. The children of pass-through groups are drawn in their place.
     void drawChildRows(Bitmap& band, Point origin, int64_t firstRow) const;
     // A pass-through group whose children are drawn in its parent's place.
     bool drawsInPlace() const;

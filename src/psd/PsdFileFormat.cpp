@@ -21,7 +21,6 @@ namespace {
 // How much of a document is held before it is written out.
 constexpr qsizetype kSpillBytes = 8 << 20;
 
-
 constexpr int channelCount = PsdFileFormat::channelCount;
 constexpr int bitsPerChannel = 8;
 constexpr int rgbColorMode = 3;
@@ -75,19 +74,26 @@ void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, QByte
 // Appends `planes` planes of `height` rows of `width` bytes, consecutive at
 // `src`, run-length coded: the compression code, the packed length of every
 // row (all of the first plane's rows first), the packed rows in that order.
-void appendPackedPlanes(const uint8_t* src, int planes, int64_t width, int64_t height, QByteArray& out)
+// Packs `rows` rows of `width` bytes each from src onto the end of packed,
+// their packed lengths onto the end of rowLengths.
+void packRows(const uint8_t* src, std::size_t rows, std::size_t width, QByteArray& packed, std::vector<uint16_t>& rowLengths)
 {
-    const auto rowLength = std::size_t(width);
-    const auto rows = std::size_t(planes) * std::size_t(height);
-    std::vector<uint16_t> rowLengths(rows);
-    QByteArray packed(qsizetype(rows * PackBits::maxPackedLength(rowLength)), Qt::Uninitialized);
-    auto* dst = reinterpret_cast<uint8_t*>(packed.data());
+    const qsizetype start = packed.size();
+    packed.resize(start + qsizetype(rows * PackBits::maxPackedLength(width)));
+    auto* dst = reinterpret_cast<uint8_t*>(packed.data()) + start;
     for (std::size_t r = 0; r < rows; ++r) {
-        const std::size_t length = PackBits::pack(src + r * rowLength, rowLength, dst);
-        rowLengths[r] = uint16_t(length);
+        const std::size_t length = PackBits::pack(src + r * width, width, dst);
+        rowLengths.push_back(uint16_t(length));
         dst += length;
     }
     packed.truncate(qsizetype(dst - reinterpret_cast<uint8_t*>(packed.data())));
+}
+
+void appendPackedPlanes(const uint8_t* src, int planes, int64_t width, int64_t height, QByteArray& out)
+{
+    std::vector<uint16_t> rowLengths;
+    QByteArray packed;
+    packRows(src, std::size_t(planes) * std::size_t(height), std::size_t(width), packed, rowLengths);
 
     ByteWriter w(out);
     w.appendUInt16Big(PsdFileFormat::packBitsCompression);
@@ -356,19 +362,12 @@ void PsdFileFormat::appendMergedImage(const TSImage& root, QByteArray& out, PsdW
     if (options.compress && canPackRows(width)) {
         std::array<QByteArray, channelCount> packed;
         std::array<std::vector<uint16_t>, channelCount> rowLengths;
-        std::vector<uint8_t> packedRow(PackBits::maxPackedLength(std::size_t(width)));
         for (int64_t top = 0; top < height; top += bandRows) {
             const int64_t rows = std::min(bandRows, height - top);
             fillBand(top, rows);
             const auto* planes = reinterpret_cast<const uint8_t*>(band.constData());
-            for (std::size_t p = 0; p < packed.size(); ++p) {
-                for (int64_t r = 0; r < rows; ++r) {
-                    const std::size_t length = PackBits::pack(planes + (int64_t(p) * rows + r) * width, std::size_t(width),
-                                                              packedRow.data());
-                    rowLengths[p].push_back(uint16_t(length));
-                    packed[p].append(reinterpret_cast<const char*>(packedRow.data()), qsizetype(length));
-                }
-            }
+            for (std::size_t p = 0; p < packed.size(); ++p)
+                packRows(planes + int64_t(p) * rows * width, std::size_t(rows), std::size_t(width), packed[p], rowLengths[p]);
         }
         w.appendUInt16Big(packBitsCompression);
         for (const auto& lengths : rowLengths)

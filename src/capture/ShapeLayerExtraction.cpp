@@ -104,22 +104,66 @@ std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale)
     return shape;
 }
 
+LayerShape shapeSnappedToPixels(LayerShape shape, const Bitmap& image, Point position)
+{
+    const int width = int(image.width()), height = int(image.height());
+    const int middleX = int(std::floor(shape.box.x + shape.box.width / 2 - position.x));
+    const int middleY = int(std::floor(shape.box.y + shape.box.height / 2 - position.y));
+    if (middleX < 0 || middleX >= width || middleY < 0 || middleY >= height) return shape;
+    const auto alpha = [&](int x, int y) { return image.row(y)[4 * x + 3]; };
+    // The first pixel painted from `from` on in steps of `step`, when the
+    // edge there is crisp: nothing before it, fully covered itself.
+    const auto crispEdge = [&](int from, int step, int count, auto alphaAt) -> std::optional<int> {
+        for (int i = from; i >= 0 && i < count; i += step) {
+            const int a = alphaAt(i);
+            if (a <= kSameLevels) continue;
+            if (a < 255 - kSameLevels) return std::nullopt;
+            return i;
+        }
+        return std::nullopt;
+    };
+    const auto across = [&](int x) { return alpha(x, middleY); };
+    const auto down = [&](int y) { return alpha(middleX, y); };
+    double left = shape.box.x, top = shape.box.y, right = shape.box.right(), bottom = shape.box.bottom();
+    const auto snap = [](double& edge, std::optional<int> painted, double offset) {
+        if (painted && std::abs(*painted + offset - edge) == 1) edge = *painted + offset;
+    };
+    snap(left, crispEdge(0, 1, width, across), position.x);
+    snap(right, crispEdge(width - 1, -1, width, across), position.x + 1);
+    snap(top, crispEdge(0, 1, height, down), position.y);
+    snap(bottom, crispEdge(height - 1, -1, height, down), position.y + 1);
+    shape.box = {left, top, right - left, bottom - top};
+    return shape;
+}
+
 bool shapeMatchesPixels(const LayerShape& shape, const Bitmap& image, Point position)
 {
     const int width = int(image.width()), height = int(image.height());
     if (width <= 0 || height <= 0) return false;
     QImage drawn(width, height, QImage::Format_RGBA8888_Premultiplied);
     drawn.fill(Qt::transparent);
+    // Where the drawing's outlines run: pixels within a pixel and a half of
+    // them, where two ways of antialiasing may disagree.
+    QImage edges(width, height, QImage::Format_Grayscale8);
+    edges.fill(0);
     {
         QPainter painter(&drawn);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(-position.x, -position.y);
+        QPainter outlines(&edges);
+        outlines.translate(-position.x, -position.y);
+        outlines.setPen(QPen(Qt::white, 3));
         const QPainterPath outer = pathOf(shape);
         painter.fillPath(outer, fillOf(shape));
+        outlines.drawPath(outer);
         if (shape.hasBorder()) {
             QPainterPath ring = outer;
             const LayerShape inner = shape.inset(shape.borderWidth);
-            if (!inner.box.isEmpty()) ring.addPath(pathOf(inner));
+            if (!inner.box.isEmpty()) {
+                const QPainterPath innerPath = pathOf(inner);
+                ring.addPath(innerPath);
+                outlines.drawPath(innerPath);
+            }
             ring.setFillRule(Qt::OddEvenFill);
             painter.fillPath(ring, qColor(shape.borderColor));
         }
@@ -130,26 +174,43 @@ bool shapeMatchesPixels(const LayerShape& shape, const Bitmap& image, Point posi
         for (int c = 0; c < 4; ++c) most = std::max(most, std::abs(int(a[c]) - int(b[c])));
         return most;
     };
-    // Whether the drawn pixel lies where the drawing changes colour: one of
-    // its eight neighbours differs from it.
-    const auto onEdge = [&](int x, int y) {
-        const uint8_t* p = drawn.constScanLine(y) + 4 * x;
-        for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
-            for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
-                if (difference(p, drawn.constScanLine(ny) + 4 * nx) > kSameLevels) return true;
-        return false;
+    const auto onEdge = [&](int x, int y) { return edges.constScanLine(y)[x] != 0; };
+    // Whether the page's pixel lies between the drawn pixels around it, as
+    // where the page's edge runs a fraction of a pixel beside the drawing's.
+    const auto amongNeighbours = [&](int x, int y, const uint8_t* page) {
+        for (int c = 0; c < 4; ++c) {
+            int least = 255, most = 0;
+            for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+                    const int v = drawn.constScanLine(ny)[4 * nx + c];
+                    least = std::min(least, v);
+                    most = std::max(most, v);
+                }
+            if (page[c] < least - kSameLevels || page[c] > most + kSameLevels) return false;
+        }
+        return true;
     };
-    int edgePixels = 0;
+    int edgePixels = 0, shiftedPixels = 0;
     for (int y = 0; y < height; ++y) {
         const uint8_t* a = image.row(y);
         const uint8_t* b = drawn.constScanLine(y);
         for (int x = 0; x < width; ++x) {
             const int most = difference(a + 4 * x, b + 4 * x);
             if (most <= kSameLevels) continue;
-            if (most > kEdgeLevels || !onEdge(x, y)) return false;
+            if (!onEdge(x, y)) return false;
+            if (most > kEdgeLevels) {
+                if (!amongNeighbours(x, y, a + 4 * x)) return false;
+                ++shiftedPixels;
+            }
             ++edgePixels;
         }
     }
     const double outlineLength = 2 * (shape.box.width + shape.box.height) * (shape.hasBorder() ? 2 : 1);
-    return edgePixels <= kEdgePixelsPerLength * outlineLength + 8;
+    // A rounded corner may run a fraction of a pixel inside or outside the
+    // drawing's for a few pixels; straight edges on whole pixels may not.
+    double shiftsAllowed = 0;
+    for (const CornerRadius& r : shape.radii)
+        if (r.x > 0 && r.y > 0) shiftsAllowed += std::max(4.0, std::ceil(std::max(r.x, r.y) / 3));
+    if (shape.hasBorder()) shiftsAllowed *= 2;
+    return shiftedPixels <= shiftsAllowed && edgePixels <= kEdgePixelsPerLength * outlineLength + 8;
 }

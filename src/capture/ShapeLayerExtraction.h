@@ -15,8 +15,15 @@
 // pixels.
 std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale);
 
+// The page rounds a box's edges to whole pixels by its own layout, which
+// may fall a pixel beside the rounding of the box's reported position:
+// where `image` (placed at `position` in the document) shows a crisp edge
+// a pixel from the shape's, the shape takes the image's edge.
+LayerShape shapeSnappedToPixels(LayerShape shape, const Bitmap& image, Point position);
+
 // Whether the shape, drawn antialiased, shows what `image` (placed at
 // `position` in the document) shows: every pixel within a few levels, but
 // for a narrow band along the edges where two ways of antialiasing may
-// differ more, though never by much.
+// differ more, and for a few pixels of rounded corners that run a fraction
+// of a pixel beside the drawing's.
 bool shapeMatchesPixels(const LayerShape& shape, const Bitmap& image, Point position);

@@ -319,8 +319,10 @@ void CaptureJob::addBitmap(const Member& member, const LayerCut& cut, const std:
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
     operation(Operation::create([self, bitmap, shape] {
         const BitmapPtr pixels = bitmap->storedImage();
-        if (!pixels || !shapeMatchesPixels(*shape, *pixels, bitmap->position())) return;
-        bitmap->setEditableShape(shape);
+        if (!pixels) return;
+        const LayerShape snapped = shapeSnappedToPixels(*shape, *pixels, bitmap->position());
+        if (!shapeMatchesPixels(snapped, *pixels, bitmap->position())) return;
+        bitmap->setEditableShape(snapped);
         ++self->shapeLayers_;
     }));
 }

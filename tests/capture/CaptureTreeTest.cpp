@@ -308,8 +308,8 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     settings.fullHeight = true;
     const CaptureResult capture = captureFixture(QStringLiteral("shapes.html"), settings);
     ASSERT_FALSE(capture.error);
-    EXPECT_EQ(capture.stats.boxes, 12); // every box paints one; the glass box's background is translucent
-    EXPECT_EQ(capture.stats.shapeLayers, 9);
+    EXPECT_EQ(capture.stats.boxes, 13); // every box paints one; the glass box's background is translucent
+    EXPECT_EQ(capture.stats.shapeLayers, 10);
     expectShapes(capture, {
         {"div.square", "solidcolorfill", {63, 81, 181}, 4, 0, {}},
         {"div.card", "solidcolorfill", {255, 255, 255}, 8, 1, {197, 202, 233}},
@@ -323,6 +323,7 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
         {"div.dashed", "pixel", {}, 0, 0, {}},
         {"div.mixed", "pixel", {}, 0, 0, {}},
         {"div.glass", "pixel", {}, 0, 0, {}},
+        {"div.soft", "solidcolorfill", {255, 255, 255}, 8, 1, {227, 232, 240}},
     });
 }
 

@@ -530,6 +530,33 @@
         return Math.ceil(over + Math.max(0, -spacing));
     }
 
+    // Whether text in the element may carry a line of decoration: its own
+    // or one an ancestor draws through its descendants' text.
+    function decorated(el, memo) {
+        if (!el || el.nodeType !== 1) return false;
+        if (memo && memo.has(el)) return memo.get(el);
+        var line = computed(el).textDecorationLine;
+        var answer = (line && line !== 'none') || decorated(el.parentElement, memo);
+        if (memo) memo.set(el, answer);
+        return answer;
+    }
+
+    // How far a text wrapper's painting reaches beyond its line boxes: the
+    // ink of its glyphs, a decoration line placed off the text, and the
+    // slant of italic glyphs where a line breaks inside it (only the ends of
+    // the whole text are measured).
+    function textReach(el, cs, memo) {
+        var size = parseFloat(cs.fontSize) || 16;
+        var reach = inkOverhang(el, cs);
+        if (decorated(el, memo && memo.decorations)) {
+            var offset = parseFloat(cs.textUnderlineOffset) || 0;
+            var thickness = parseFloat(cs.textDecorationThickness) || 0;
+            reach = Math.max(reach, Math.abs(offset) + thickness + 2);
+        }
+        if (cs.fontStyle !== 'normal') reach = Math.max(reach, 0.3 * size);
+        return reach;
+    }
+
     function paintOverflow(el, memo) {
         var cs = computed(el);
         var reach = shadowReach(cs.boxShadow, true);
@@ -537,13 +564,8 @@
         if (cs.outlineStyle !== 'none') reach = Math.max(reach, (parseFloat(cs.outlineWidth) || 0) + Math.max(0, parseFloat(cs.outlineOffset) || 0));
         var outset = lengths(cs.borderImageOutset || '');
         if (cs.borderImageSource !== 'none') reach = Math.max(reach, Math.max.apply(null, outset.concat([0])));
-        var filters = ancestorFilterReach(el, memo);
-        if (tagOf(el) === WRAPPER_TAG) {
-            var size = parseFloat(cs.fontSize) || 16;
-            var offset = parseFloat(cs.textUnderlineOffset) || 0;
-            var thickness = parseFloat(cs.textDecorationThickness) || 0;
-            reach = Math.max(reach, Math.abs(offset) + thickness + 4, 0.5 * size, inkOverhang(el, cs));
-        }
+        var filters = ancestorFilterReach(el, memo && memo.filters);
+        if (tagOf(el) === WRAPPER_TAG) reach = Math.max(reach, textReach(el, cs, memo));
         return reach + filters;
     }
 
@@ -780,7 +802,7 @@
     // all, are marked empty.
     Tessary.prototype.measureAll = function () {
         var out = [];
-        var filterMemo = new Map();
+        var paintMemo = {filters: new Map(), decorations: new Map()};
         var transformMemo = new Map();
         var pinnedMemo = new Map();
         var sx = window.scrollX || 0;
@@ -797,7 +819,7 @@
             for (var k = 0; k < RENDER_ALONE_RULES.length && !alone; k++) {
                 if (RENDER_ALONE_RULES[k].test(el, transformMemo)) alone = RENDER_ALONE_RULES[k].name;
             }
-            var overflow = paintOverflow(el, filterMemo);
+            var overflow = paintOverflow(el, paintMemo);
             var reach = overflow + 2;
             var size = parseFloat(cs.fontSize) || 16;
             var left = reach + (marker ? 3 * size : 0);

@@ -88,9 +88,10 @@ TEST_P(Batching, GivesTheSameLayersAsOneAtATime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Batching,
-    testing::Combine(testing::Values("batching.html", "effects.html", "stacking.html"), testing::Values(1.0f, 2.0f)),
+    testing::Combine(testing::Values("batching.html", "effects.html", "stacking.html", "tight-text.html"), testing::Values(1.0f, 2.0f)),
     [](const auto& info) {
         QString name = QString::fromLatin1(std::get<0>(info.param)).section('.', 0, 0);
+        name.replace(QLatin1Char('-'), QLatin1Char('_'));
         return name.toStdString() + (std::get<1>(info.param) == 1.0f ? "_x1" : "_x2");
     });
 

@@ -755,7 +755,13 @@
     // shadow, outline, marker, generated content, scroll bar, ellipsis or
     // embedded content. When in doubt it paints.
     function paintsNothing(el, cs) {
-        if (!isHtmlElement(el) || el === el.ownerDocument.documentElement || tagOf(el) === 'BODY') return false;
+        if (!isHtmlElement(el)) return false;
+        // The root paints the page's background: its own, else the body's.
+        var body = el.ownerDocument.body;
+        if (el === el.ownerDocument.documentElement && body && body !== el) {
+            var bs = computed(body);
+            if (!transparentColor(bs.backgroundColor) || bs.backgroundImage !== 'none') return false;
+        }
         var tag = tagOf(el);
         if (tag === WRAPPER_TAG || ALWAYS_PAINTS[tag] || tag.indexOf('-') !== -1 || el.shadowRoot || el.hasAttribute('popover')) return false;
         if (!transparentColor(cs.backgroundColor) || cs.backgroundImage !== 'none') return false;

@@ -35,7 +35,12 @@
         'border-color: transparent !important; background-clip: padding-box !important;';
     var ANCESTOR_CLASS = 'ts-RxN4H-parent';
     var WRAPPER_TAG = 'TSTEXT';
-    var HIDDEN_SUFFIX = 'opacity: 0.0 !important; border-color: transparent !important;';
+    // Hidden elements are hidden by visibility: hiding by opacity would give
+    // every one a paint layer of its own, which makes every rendering of a
+    // large page slow. Painting that sets its own visibility shows through
+    // that, so the elements it belongs to are hidden by opacity too.
+    var HIDDEN_SUFFIX = 'visibility: hidden !important; border-color: transparent !important;';
+    var OPACITY_HIDDEN_SUFFIX = 'opacity: 0.0 !important;';
     var ANCESTOR_SUFFIX = 'background: none !important; color: transparent !important; ' +
         'border-color: transparent !important; outline-color: transparent !important; ' +
         'box-shadow: none !important; -webkit-box-shadow: none !important; text-shadow: none !important; ' +
@@ -255,7 +260,7 @@
         var style = this.doc.createElement('style');
         style.setAttribute('type', 'text/css');
         style.appendChild(this.doc.createTextNode('.' + ANCESTOR_CLASS + ':before, .' + ANCESTOR_CLASS +
-            ':after { opacity:0 !important; }'));
+            ':after { opacity:0 !important; } .' + ANCESTOR_CLASS + '::marker { color: transparent !important; }'));
         head.appendChild(style);
     };
 
@@ -352,10 +357,45 @@
     // another) paint: they get their saved style, their ancestors the
     // ancestor style, everything else on the stage is hidden. A style
     // attribute is only written when it changes.
+    Tessary.prototype.hiddenStyle = function (el) {
+        return savedStyle(el) + ';' + HIDDEN_SUFFIX + (this.hiddenByOpacity && this.hiddenByOpacity.has(el) ? OPACITY_HIDDEN_SUFFIX : '');
+    };
+
+    // Finds, once everything but the first elements shown is hidden, the
+    // hidden elements whose painting shows all the same: elements whose
+    // inside is not ours to style (SVG and MathML, shadow trees, custom
+    // elements), those with a generated part or marker that sets its own
+    // visibility, and those with a descendant we do not style that does (in
+    // SVG, in options). From then on they are hidden by opacity as well.
+    Tessary.prototype.hideWhatShowsThrough = function () {
+        var self = this;
+        var view = this.doc.defaultView;
+        var found = new Set();
+        var listed = new Set(this.elements);
+        var hidden = function (el) { return (el.getAttribute('style') || '').indexOf(HIDDEN_SUFFIX) !== -1; };
+        var shows = function (el, pseudo) { return view.getComputedStyle(el, pseudo).visibility === 'visible'; };
+        this.elements.forEach(function (el) {
+            if (!hidden(el)) return;
+            var tag = tagOf(el);
+            if (!isHtmlElement(el) || el.shadowRoot || tag.indexOf('-') !== -1 || shows(el, '::before') || shows(el, '::after') ||
+                (computed(el).display === 'list-item' && shows(el, '::marker'))) found.add(el);
+        });
+        var all = this.doc.getElementsByTagName('*');
+        for (var i = 0; i < all.length; i++) {
+            var el = all[i];
+            if (listed.has(el) || computed(el).visibility !== 'visible') continue;
+            var owner = el.parentElement;
+            while (owner && !listed.has(owner)) owner = owner.parentElement;
+            if (owner && hidden(owner)) found.add(owner);
+        }
+        this.hiddenByOpacity = found;
+        found.forEach(function (el) { el.setAttribute('style', self.hiddenStyle(el)); });
+    };
+
     Tessary.prototype.show = function (indices) {
         var styles = new Map();
         var i;
-        for (i = 0; i < this.stage.length; i++) styles.set(this.stage[i], savedStyle(this.stage[i]) + ';' + HIDDEN_SUFFIX);
+        for (i = 0; i < this.stage.length; i++) styles.set(this.stage[i], this.hiddenStyle(this.stage[i]));
         var stage = [];
         var members = new Set();
         var ancestors = new Set();
@@ -379,6 +419,7 @@
             if (element.getAttribute('style') !== value) element.setAttribute('style', value);
         });
         this.stage = stage;
+        if (!this.hiddenByOpacity) this.hideWhatShowsThrough();
     };
 
     // Restyles the page so that it shows what lies under the element and the
@@ -390,7 +431,7 @@
         var self = this;
         var target = this.elements[index];
         var styles = new Map();
-        this.elements.forEach(function (el) { styles.set(el, savedStyle(el) + ';' + HIDDEN_SUFFIX); });
+        this.elements.forEach(function (el) { styles.set(el, self.hiddenStyle(el)); });
         var painting = new Set();
         below.forEach(function (i) {
             var el = self.elements[i];

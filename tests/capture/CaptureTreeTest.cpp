@@ -452,3 +452,57 @@ TEST(CaptureTree, LazyImagesFarBelowTheViewportAreLoadedForAFullHeightCapture)
 }
 
 } // namespace
+
+namespace {
+
+// How many leaves hold at least one opaque pixel of exactly this colour.
+int leavesShowing(const TSPage& page, std::array<int, 3> colour)
+{
+    int count = 0;
+    for (const LayerPtr& l : page.allLayers()) {
+        const BitmapPtr image = l->isGroup() ? nullptr : l->image();
+        if (!image || !image->bitmapData()) continue;
+        bool found = false;
+        for (int64_t y = 0; y < image->height() && !found; ++y)
+            for (int64_t x = 0; x < image->width() && !found; ++x) {
+                const uint8_t* p = image->row(y) + 4 * x;
+                found = p[3] == 255 && p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2];
+            }
+        count += found;
+    }
+    return count;
+}
+
+// While an element is rendered, everything else stays unseen, whatever the
+// page says of visibility: painting that the page makes visible inside
+// hidden parents, inside SVG and frames, generated content and markers that
+// are visible in hidden elements. Each colour below is painted by one
+// element only (collapsed borders by each cell), so it must be in that many
+// layers, batched or one at a time.
+TEST(CaptureTree, EachPaintingIsInOneLayerOnly)
+{
+    for (const bool oneAtATime : {false, true}) {
+        CaptureSettings settings;
+        settings.oneAtATime = oneAtATime;
+        const CaptureResult capture = captureFixture(QStringLiteral("hiding.html"), settings);
+        ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+        const struct {
+            const char* what;
+            std::array<int, 3> colour;
+            int layers = 1;
+        } paintings[] = {
+            {"an SVG shape made visible", {255, 0, 255}},
+            {"HTML in SVG made visible", {255, 136, 0}},
+            {"a frame's page", {0, 255, 255}},
+            {"a box made visible in a hidden parent", {255, 255, 0}},
+            {"a box made visible with !important", {255, 0, 136}},
+            {"generated content made visible", {0, 255, 0}, 1},
+            {"a marker made visible", {0, 136, 255}, 1},
+            {"collapsed table borders, a part in each cell", {136, 0, 255}, 4},
+        };
+        for (const auto& p : paintings)
+            EXPECT_EQ(leavesShowing(*capture.page, p.colour), p.layers) << p.what << (oneAtATime ? " (one at a time)" : " (batched)");
+    }
+}
+
+} // namespace

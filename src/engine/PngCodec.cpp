@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -75,6 +76,34 @@ Result<BitmapPtr> PngCodec::decode(const uint8_t* data, std::size_t size)
         return pngError("PNG could not be decoded", rc);
     for (int64_t y = 0; y < bitmap->height(); ++y) premultiplyRow(bitmap->row(y), bitmap->width());
     return bitmap;
+}
+
+Status PngCodec::decodeInto(const uint8_t* data, std::size_t size, Bitmap& target, int64_t top)
+{
+    Context ctx(spng_ctx_new(0));
+    if (!ctx) return Error::engine(QStringLiteral("PNG decoder could not be created"));
+    spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+    if (int rc = spng_set_png_buffer(ctx.get(), data, size)) return pngError("PNG could not be read", rc);
+    spng_ihdr ihdr{};
+    if (int rc = spng_get_ihdr(ctx.get(), &ihdr)) return pngError("PNG header could not be read", rc);
+    std::size_t bytes = 0;
+    if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes)) return pngError("PNG could not be sized", rc);
+    if (bytes == 0 || ihdr.width == 0) return {};
+    if (int rc = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        return pngError("PNG could not be decoded", rc);
+    const std::size_t rowBytes = bytes / ihdr.height;
+    const int64_t width = std::min<int64_t>(ihdr.width, target.width());
+    std::vector<uint8_t> row(rowBytes);
+    for (int64_t y = 0; y < int64_t(ihdr.height); ++y) {
+        const int64_t at = top + y;
+        const bool inside = at >= 0 && at < target.height() && width == target.width() && int64_t(rowBytes) == target.width() * 4;
+        uint8_t* out = inside ? target.row(at) : row.data();
+        if (int rc = spng_decode_row(ctx.get(), out, rowBytes); rc != 0 && rc != SPNG_EOI) return pngError("PNG could not be decoded", rc);
+        if (at < 0 || at >= target.height()) continue;
+        if (!inside) std::copy_n(row.data(), std::size_t(width) * 4, target.row(at));
+        premultiplyRow(target.row(at), width);
+    }
+    return {};
 }
 
 Result<QByteArray> PngCodec::encode(const Bitmap& bitmap)

@@ -17,5 +17,9 @@ public:
     {
         return decode(reinterpret_cast<const uint8_t*>(png.constData()), std::size_t(png.size()));
     }
+    // Decodes straight into `target`'s rows from `top` on, with no
+    // image-sized buffer of its own: rows and columns that fall outside the
+    // target are dropped, target pixels the image does not reach are kept.
+    static Status decodeInto(const uint8_t* data, std::size_t size, Bitmap& target, int64_t top);
     static Result<QByteArray> encode(const Bitmap& bitmap);
 };

@@ -66,8 +66,8 @@ Json newDocumentScript(const QString& name)
 std::string expressionFor(const PageFunction& function)
 {
     TS_REQUIRE(function.arguments.is_array());
-    const std::string object = "window[" + Json(function.object.toStdString()).dump() + "]";
-    const std::string method = "[" + Json(function.method.toStdString()).dump() + "]";
+    const std::string object = std::string("window[").append(Json(function.object.toStdString()).dump()).append("]");
+    const std::string method = std::string("[").append(Json(function.method.toStdString()).dump()).append("]");
     return object + method + ".apply(" + object + ", " + function.arguments.dump() + ")";
 }
 
@@ -561,7 +561,7 @@ Status WebView::setBackground(bool withBackground)
     return {};
 }
 
-Result<BitmapPtr> WebView::captureTile(const Rect& rect, double scale, bool beyondViewport)
+Status WebView::captureTile(const Rect& rect, double scale, bool beyondViewport, Bitmap& target, int64_t top)
 {
     const Json clip = {{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}, {"scale", scale}};
     auto reply = session_->call("Page.captureScreenshot", {{"format", "png"},
@@ -574,7 +574,7 @@ Result<BitmapPtr> WebView::captureTile(const Rect& rect, double scale, bool beyo
     if (data == reply->end() || !data->is_string()) return Error::engine(QStringLiteral("Page.captureScreenshot gave no image"));
     const auto png = decodeBase64(data->get_ref<const std::string&>());
     if (!png) return Error::engine(QStringLiteral("Page.captureScreenshot gave an image that is not base64"));
-    return PngCodec::decode(png->data(), png->size());
+    return PngCodec::decodeInto(png->data(), png->size(), target, top);
 }
 
 bool WebView::scrollingIsCheaper(const Rect& rect, double documentHeight) const
@@ -601,9 +601,8 @@ std::optional<Result<BitmapPtr>> WebView::imageByScrolling(const Rect& rect, dou
         const Rect shown{viewport->value("x", 0.0), viewport->value("y", 0.0), viewport->value("width", 0.0), viewport->value("height", 0.0)};
         // Snapping or a page that cannot scroll may leave the part outside.
         if (shown.intersected(part) != part) return std::nullopt;
-        auto pixels = captureTile(part, clipScale, false);
-        if (!pixels) return Result<BitmapPtr>(pixels.error());
-        image->drawCopy(**pixels, Point{0, std::round(top * scale)});
+        if (Status drawn = captureTile(part, clipScale, false, *image, int64_t(std::round(top * scale))); !drawn)
+            return Result<BitmapPtr>(drawn.error());
     }
     return Result<BitmapPtr>(image);
 }
@@ -645,12 +644,10 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
     Result<BitmapPtr> outcome = image;
     for (double top = 0; top < rect.height; top += tileHeight) {
         const Rect tile{rect.x, rect.y + top, rect.width, std::min(tileHeight, rect.height - top)};
-        auto part = captureTile(tile, clipScale, beyond);
-        if (!part) {
-            outcome = part.error();
+        if (Status drawn = captureTile(tile, clipScale, beyond, *image, int64_t(std::round(top * scale))); !drawn) {
+            outcome = drawn.error();
             break;
         }
-        image->drawCopy(**part, Point{0, std::round(top * scale)});
     }
     if (beyond && guarded) {
         auto ended = callPageFunction({engineObjectName(), QStringLiteral("endRender")});

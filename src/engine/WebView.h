@@ -202,7 +202,8 @@ private:
     // has made frames at them, so that what is measured and rendered next
     // is the page at its new size.
     void waitUntilSized();
-    Result<BitmapPtr> captureTile(const Rect& rect, double scale, bool beyondViewport);
+    // Renders `rect` into `target`'s rows from `top` on.
+    Status captureTile(const Rect& rect, double scale, bool beyondViewport, Bitmap& target, int64_t top);
     // Renders `rect` in viewport-high parts, scrolling the page to each;
     // nothing when the page could not be scrolled there (the caller then
     // renders beyond the viewport).

@@ -95,6 +95,40 @@ TEST(PngCodec, RoundTripKeepsPremultipliedPixels)
         EXPECT_NEAR((*back)->bitmapData()[i], bitmap->bitmapData()[i], 1) << "byte " << i;
 }
 
+// A tile decoded into its place in a larger image: its rows land from the
+// given row on, what falls outside is dropped and the rest is left alone.
+TEST(PngCodec, DecodesIntoItsPlaceInALargerImage)
+{
+    BitmapPtr tile = Bitmap::bitmapRGBAWithSize({3, 2});
+    for (int64_t i = 0; i < 6; ++i) {
+        uint8_t* p = tile->bitmapData() + 4 * i;
+        p[0] = uint8_t(10 * (i + 1));
+        p[3] = 255;
+    }
+    auto png = PngCodec::encode(*tile);
+    ASSERT_TRUE(png.ok());
+    const auto redAt = [](const Bitmap& b, int x, int y) { return int(b.row(y)[4 * x]); };
+    const struct {
+        const char* name;
+        Size target;
+        int64_t top;
+        std::vector<std::vector<int>> reds; // the target's red samples afterwards, 99 where untouched
+    } cases[] = {
+        {"in the middle", {3, 4}, 1, {{99, 99, 99}, {10, 20, 30}, {40, 50, 60}, {99, 99, 99}}},
+        {"past the bottom", {3, 2}, 1, {{99, 99, 99}, {10, 20, 30}}},
+        {"narrower than the tile", {2, 2}, 0, {{10, 20}, {40, 50}}},
+        {"wider than the tile", {4, 1}, 0, {{10, 20, 30, 99}}},
+    };
+    for (const auto& c : cases) {
+        BitmapPtr target = Bitmap::bitmapRGBAWithSize(c.target);
+        for (std::size_t i = 0; i < target->bytesPerPlane(); i += 4) target->bitmapData()[i] = 99, target->bitmapData()[i + 3] = 255;
+        ASSERT_TRUE(PngCodec::decodeInto(reinterpret_cast<const uint8_t*>(png->constData()), std::size_t(png->size()), *target, c.top).ok())
+            << c.name;
+        for (int y = 0; y < int(c.reds.size()); ++y)
+            for (int x = 0; x < int(c.reds[y].size()); ++x) EXPECT_EQ(redAt(*target, x, y), c.reds[y][x]) << c.name << " at " << x << ", " << y;
+    }
+}
+
 TEST(PngCodec, RejectsWhatIsNotAPng)
 {
     EXPECT_FALSE(PngCodec::decode(QByteArray("not a png at all")).ok());

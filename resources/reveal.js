@@ -98,10 +98,14 @@
   };
 
   // limits: { maxHeight (CSS pixels), maxMilliseconds, stepPause (ms) }.
-  // Answers { height, cut, steps, restored }: cut when the page was still
-  // growing at a limit.
+  // Answers { height, cut, unseenFrom, steps, restored }: cut when the page
+  // grew past the height limit, which is then its height; unseenFrom, when
+  // time ran out before the walk reached the bottom, how far it came (else
+  // 0). A page already taller than the limit is walked through whole, time
+  // allowing: the limit stops a page that grows, not one that is long.
   engine.reveal = async (limits) => {
     const start = performance.now();
+    const limit = Math.max(limits.maxHeight, pageHeight());
     const pause = limits.stepPause || 250;
     // What an element looked like after its last change made while it was
     // in view (noted as the change happens, however late the page's
@@ -116,6 +120,7 @@
     mutations.observe(document.documentElement, { attributes: true, attributeFilter: ['class', 'style'], subtree: true });
 
     let cut = false;
+    let unseenFrom = 0;
     let steps = 0;
     let y = 0;
     window.scrollTo(0, 0);
@@ -124,8 +129,11 @@
       await later(pause);
       await imagesNearViewport(1500);
       const height = pageHeight();
-      if (height > limits.maxHeight) { cut = true; break; }
-      if (performance.now() - start > limits.maxMilliseconds) { cut = y + window.innerHeight < height; break; }
+      if (height > limit) { cut = true; break; }
+      if (performance.now() - start > limits.maxMilliseconds) {
+        if (y + window.innerHeight < height) unseenFrom = y + window.innerHeight;
+        break;
+      }
       if (y + window.innerHeight >= height) {
         // At the bottom: a feed that loads more gets a moment to do so.
         await later(pause);
@@ -153,6 +161,6 @@
       ++restored;
     }
     if (restored) await engine.rest(3000);
-    return { height: Math.min(pageHeight(), limits.maxHeight), cut, steps, restored };
+    return { height: cut ? limit : pageHeight(), cut, unseenFrom, steps, restored };
   };
 })();

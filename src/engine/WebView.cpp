@@ -426,6 +426,7 @@ Result<WebView::RevealOutcome> WebView::reveal(const RevealLimits& limits)
     RevealOutcome result;
     result.height = outcome->value("height", 0.0);
     result.cut = outcome->value("cut", false);
+    result.unseenFrom = outcome->value("unseenFrom", 0.0);
     result.steps = outcome->value("steps", 0);
     return result;
 }

@@ -104,16 +104,18 @@ public:
     // Brings the page to the state a reader who scrolled through it sees:
     // scrolls it from top to bottom in real steps (scroll handlers and
     // intersection observers reveal sections and swap in images), returns
-    // to the top and waits until the page is at rest there. A page still
-    // growing at the height or time limit (an endless feed) is left as far
-    // as it has come, and the outcome says so.
+    // to the top and waits until the page is at rest there. A page that
+    // grows past the height limit (an endless feed) is left as far as it has
+    // come, and the outcome says so; a page longer than the limit from the
+    // start is walked through whole, until the time limit.
     struct RevealLimits {
         double maxHeight = 30000; // CSS pixels
         std::chrono::milliseconds maxTime = std::chrono::seconds(60);
     };
     struct RevealOutcome {
-        double height = 0; // the document's height afterwards, at most the limit
-        bool cut = false;  // the page was still growing at a limit
+        double height = 0;     // the document's height afterwards; the limit when cut
+        bool cut = false;      // the page grew past the height limit
+        double unseenFrom = 0; // where the walk stopped when time ran out before the bottom, else 0
         int steps = 0;
     };
     Result<RevealOutcome> reveal(const RevealLimits& limits);

@@ -65,6 +65,9 @@ Status CapturePipeline::prepareOnce(bool justLoaded)
         } else if (revealed->cut) {
             limit = std::max(options_.viewport.height, revealed->height);
             warnings_ << QStringLiteral("the page kept growing as it was scrolled; captured its first %1 px").arg(std::floor(limit));
+        } else if (revealed->unseenFrom > 0) {
+            warnings_ << QStringLiteral("the page was scrolled through as far as %1 px in the time allowed; what lies below is captured without being scrolled to")
+                             .arg(std::floor(revealed->unseenFrom));
         }
     } else {
         // Charts that grow into place and entrance transitions end first.

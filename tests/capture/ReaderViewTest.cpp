@@ -106,4 +106,17 @@ TEST(ReaderView, EndlessFeedEndsAtTheHeightLimitWithANote)
     EXPECT_TRUE(capture.warnings[0].contains(QStringLiteral("kept growing"))) << capture.warnings[0].toStdString();
 }
 
+// A page longer than the height limit that does not grow (a long document)
+// is scrolled through and captured whole, without a note.
+TEST(ReaderView, LongPageBeyondTheHeightLimitIsCapturedWhole)
+{
+    CaptureSettings settings;
+    settings.fullHeight = true;
+    settings.scrollMaxHeight = 3000;
+    const CaptureResult capture = captureFixture(QStringLiteral("long-page.html"), settings);
+    ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+    EXPECT_EQ(capture.captureSize.height, 6 * 1004 + 200);
+    EXPECT_TRUE(capture.warnings.isEmpty()) << capture.warnings.join('\n').toStdString();
+}
+
 } // namespace

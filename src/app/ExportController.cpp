@@ -279,6 +279,7 @@ void ExportController::writePsd(const Result<CaptureOutcome>& outcome)
         QMetaObject::invokeMethod(this, [this, message] { showError(message); }, Qt::QueuedConnection);
         return;
     }
+    if (const QString note = PsdExport::formatNote(*outcome->page, path); !note.isEmpty()) qWarning("%s", qPrintable(note));
     if (outcome->sizeLimitReached) {
         QMetaObject::invokeMethod(this, [this, support] {
             showReportAlert(tr("This page could not be fully captured with layers."),

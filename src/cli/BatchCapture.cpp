@@ -98,6 +98,7 @@ void capturePage(const BatchOptions& options, FolderNames& names, PageResult& re
     }
     result.path = path;
     result.cut = outcome->sizeLimitReached;
+    if (const QString note = PsdExport::formatNote(*outcome->page, path); !note.isEmpty()) result.warnings << note;
 }
 
 } // namespace

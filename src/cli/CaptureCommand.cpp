@@ -167,6 +167,12 @@ int reportCut(int64_t sizeLimit)
     return 3;
 }
 
+void warnAboutFormat(const TSImage& document, const QString& path)
+{
+    if (const QString note = PsdExport::formatNote(document, path); !note.isEmpty())
+        std::fprintf(stderr, "warning: %s\n", qPrintable(note));
+}
+
 int capture(const CommandOptions& options)
 {
     auto page = LoadedPage::open(options.page);
@@ -180,6 +186,7 @@ int capture(const CommandOptions& options)
     if (Interruption::signal()) return fail(QStringLiteral("interrupted"));
     const TSPage& root = *outcome->page;
     if (Status written = PsdExport::write(root, options.page.output, options.write); !written) return fail(written.message());
+    warnAboutFormat(root, options.page.output);
     if (options.printTree) std::printf("%s\n", qPrintable(root.layerString()));
     if (options.page.capture.shapes)
         std::printf("%d of %d boxes became shape layers\n", outcome->stats.shapeLayers, outcome->stats.boxes);
@@ -215,6 +222,7 @@ int captureWidths(const CommandOptions& options)
     progress->finish();
     const ImagePtr document = Artboards::document(boards);
     if (Status written = PsdExport::write(*document, options.page.output, options.write); !written) return fail(written.message());
+    warnAboutFormat(*document, options.page.output);
     if (options.printTree) std::printf("%s\n", qPrintable(document->layerString()));
     if (cut) return reportCut(options.page.capture.sizeLimit);
     return 0;

@@ -7,8 +7,18 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
+namespace {
+
+bool namesLargeDocument(const QString& path)
+{
+    return path.endsWith(QLatin1String(".psb"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 Status PsdExport::write(const TSImage& root, const QString& path, PsdWriteOptions options)
 {
+    options.large = options.large || namesLargeDocument(path);
     if (!PsdFileFormat::isWritten(root)) return Error::tessary(Error::NoLayers, QStringLiteral("No layers were found on this page."));
     // The document goes to the file as it is made, never whole in memory.
     return DocumentFile::save(path, [&](const DocumentFile::Writer& write) {
@@ -18,6 +28,15 @@ Status PsdExport::write(const TSImage& root, const QString& path, PsdWriteOption
             return written;
         }, options);
     });
+}
+
+QString PsdExport::formatNote(const TSImage& root, const QString& path)
+{
+    if (namesLargeDocument(path) || !PsdFileFormat::isLarge(root, {})) return {};
+    return QCoreApplication::translate("PsdExport",
+        "the document is %1 × %2 px, more than the %3 px each way a PSD file holds: \"%4\" is written in the "
+        "large document format (PSB), which some editors (GIMP 2.10) do not open")
+        .arg(root.width()).arg(root.height()).arg(PsdFileFormat::maxDimension).arg(path);
 }
 
 QString PsdExport::notCreatedMessage(const QString& path)

@@ -11,10 +11,16 @@
 class PsdExport {
 public:
     // Serialises `root` as `options` say and puts it at `path` (an existing
-    // file is replaced only once the new one is complete). Errors: NoLayers when the page gave
+    // file is replaced only once the new one is complete). A path ending in
+    // ".psb" takes the large document format whatever the size. Errors: NoLayers when the page gave
     // no layer (nothing is written), DocumentTooLarge, OutputFileNotCreated
     // (the text says which file and why).
     [[nodiscard]] static Status write(const TSImage& root, const QString& path, PsdWriteOptions options = {});
+
+    // What to tell the user about the file's format, empty when nothing: a
+    // document too large for a PSD file is written in the large document
+    // format (PSB), which some readers do not open.
+    static QString formatNote(const TSImage& root, const QString& path);
 
     // The message the window shows for a file that could not be created.
     static QString notCreatedMessage(const QString& path);

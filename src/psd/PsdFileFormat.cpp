@@ -52,12 +52,29 @@ int64_t truncatedCoordinate(double v)
     return int64_t(std::trunc(v));
 }
 
-// The file header and the lengths in front of the layer records.
-void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, QByteArray& out)
+// A length field of the layer section: 4 bytes, 8 in a large document.
+void appendSectionLength(ByteWriter& w, int64_t length, bool large)
 {
+    if (large) w.appendLong(length);
+    else w.appendUInt32Big(length);
+}
+
+// One entry of a table of packed row lengths: 2 bytes, 4 in a large document.
+void appendRowLength(ByteWriter& w, uint32_t length, bool large)
+{
+    if (large) w.appendUInt32Big(length);
+    else w.appendUInt16Big(length);
+}
+
+// The file header and the lengths in front of the layer records. The layer
+// and mask information holds the layer information (its length field, the
+// count and sectionSize bytes) and the global mask's empty length field.
+void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, bool large, QByteArray& out)
+{
+    const int64_t lengthField = large ? 8 : 4;
     ByteWriter w(out);
     w.appendCString(FourCC::fileSignature);
-    w.appendUInt16Big(1);                // version
+    w.appendUInt16Big(large ? 2 : 1);    // version
     w.increaseLengthBy(6);               // reserved
     w.appendUInt16Big(channelCount);
     w.appendUInt32Big(root.height());
@@ -66,8 +83,8 @@ void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, QByte
     w.appendUInt16Big(rgbColorMode);
     w.appendUInt32Big(0);                // colour mode data length
     w.appendUInt32Big(0);                // image resources length
-    w.appendUInt32Big(sectionSize + 10); // layer and mask information length
-    w.appendUInt32Big(sectionSize + 2);  // layer information length
+    appendSectionLength(w, lengthField + 2 + sectionSize + 4, large); // layer and mask information length
+    appendSectionLength(w, 2 + sectionSize, large);                   // layer information length
     w.appendUInt16Big(-count);           // negative: alpha of the merged result in the first channel
 }
 
@@ -76,28 +93,28 @@ void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, QByte
 // row (all of the first plane's rows first), the packed rows in that order.
 // Packs `rows` rows of `width` bytes each from src onto the end of packed,
 // their packed lengths onto the end of rowLengths.
-void packRows(const uint8_t* src, std::size_t rows, std::size_t width, QByteArray& packed, std::vector<uint16_t>& rowLengths)
+void packRows(const uint8_t* src, std::size_t rows, std::size_t width, QByteArray& packed, std::vector<uint32_t>& rowLengths)
 {
     const qsizetype start = packed.size();
     packed.resize(start + qsizetype(rows * PackBits::maxPackedLength(width)));
     auto* dst = reinterpret_cast<uint8_t*>(packed.data()) + start;
     for (std::size_t r = 0; r < rows; ++r) {
         const std::size_t length = PackBits::pack(src + r * width, width, dst);
-        rowLengths.push_back(uint16_t(length));
+        rowLengths.push_back(uint32_t(length));
         dst += length;
     }
     packed.truncate(qsizetype(dst - reinterpret_cast<uint8_t*>(packed.data())));
 }
 
-void appendPackedPlanes(const uint8_t* src, int planes, int64_t width, int64_t height, QByteArray& out)
+void appendPackedPlanes(const uint8_t* src, int planes, int64_t width, int64_t height, bool large, QByteArray& out)
 {
-    std::vector<uint16_t> rowLengths;
+    std::vector<uint32_t> rowLengths;
     QByteArray packed;
     packRows(src, std::size_t(planes) * std::size_t(height), std::size_t(width), packed, rowLengths);
 
     ByteWriter w(out);
     w.appendUInt16Big(PsdFileFormat::packBitsCompression);
-    for (uint16_t length : rowLengths) w.appendUInt16Big(length); // packed row lengths
+    for (uint32_t length : rowLengths) appendRowLength(w, length, large); // packed row lengths
     w.appendData(packed);
 }
 
@@ -112,7 +129,8 @@ QByteArray planesOf(const Bitmap& image, bool swizzleChannels)
 // Appends the records of the group's descendants; leaves take their channel
 // lengths from lengths[next], next counting on.
 int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
-                      const std::vector<PsdFileFormat::ChannelLengths>* lengths, std::size_t& next, Size document)
+                      const std::vector<PsdFileFormat::ChannelLengths>* lengths, std::size_t& next, Size document,
+                      bool large)
 {
     int64_t count = 0;
     for (const LayerPtr& child : *group.children()) {
@@ -120,9 +138,10 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
         if (!PsdFileFormat::isWritten(*child)) continue;
         if (child->isGroup()) {
             const auto& sub = static_cast<const TSLayerGroup&>(*child);
-            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup(), nullptr, false);
-            const int64_t inner = appendRecords(sub, out, imageSize, lengths, next, document);
-            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup(PsdBlendMode::groupKey(sub)));
+            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup(), nullptr, false, {}, large);
+            const int64_t inner = appendRecords(sub, out, imageSize, lengths, next, document, large);
+            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup(PsdBlendMode::groupKey(sub)),
+                                          nullptr, true, {}, large);
             imageSize += 2 * groupChannelDataSize;
             count += inner + 2;
         } else {
@@ -132,7 +151,7 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
                 TS_REQUIRE(next < lengths->size());
                 channels = (*lengths)[next++];
             }
-            PsdFileFormat::writeLayerInfo(*child, out, {}, &channels, true, document);
+            PsdFileFormat::writeLayerInfo(*child, out, {}, &channels, true, document, large);
             for (int64_t length : channels) imageSize += length;
             ++count;
         }
@@ -149,6 +168,11 @@ bool PsdFileFormat::isWritten(const TSLayer& layer)
     if (!layer.isGroup()) return !layer.empty();
     const LayerList& children = *layer.children();
     return std::any_of(children.begin(), children.end(), [](const LayerPtr& child) { return isWritten(*child); });
+}
+
+bool PsdFileFormat::isLarge(const TSImage& root, PsdWriteOptions options)
+{
+    return options.large || root.width() > maxDimension || root.height() > maxDimension;
 }
 
 Status PsdFileFormat::write(const TSImage& root, QByteArray& out, PsdWriteOptions options)
@@ -173,6 +197,11 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
         return writeTo(blank, out, drain, options);
     }
 
+    if (root.width() > maxLargeDimension || root.height() > maxLargeDimension)
+        return Error::tessary(Error::DocumentTooLarge, QStringLiteral("The document is %1 × %2 px; a PSD file holds at most %3 px each way.")
+            .arg(root.width()).arg(root.height()).arg(maxLargeDimension));
+    options.large = isLarge(root, options);
+
     // Packed channels are coded first: the records hold their lengths.
     QByteArray packedData;
     std::vector<ChannelLengths> packedLengths;
@@ -181,7 +210,7 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
     QByteArray records;
     int64_t imageSize = 0;
     const int64_t count = writeLayerGroupInfo(root, records, imageSize, options.compress ? &packedLengths : nullptr,
-                                              {double(root.width()), double(root.height())});
+                                              {double(root.width()), double(root.height())}, options.large);
     // Packed channels can make the layer information odd; a zero byte after
     // the channel data makes it even again.
     const int64_t padding = (imageSize + records.size()) % 2;
@@ -189,9 +218,11 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
     if (count > maxLayerCount)
         return Error::tessary(Error::DocumentTooLarge, QStringLiteral("The document has %1 layers and groups; a PSD file holds at most %2.")
             .arg(count).arg(maxLayerCount));
-    if (sectionSize + 10 > int64_t(std::numeric_limits<uint32_t>::max()))
-        return Error::tessary(Error::DocumentTooLarge, QStringLiteral("The document's layers need %1 bytes; a PSD file holds at most 4 GiB of layers.")
-            .arg(sectionSize));
+    // Layers beyond what the 4-byte lengths count take the large format's.
+    if (!options.large && sectionSize + 10 > int64_t(std::numeric_limits<uint32_t>::max())) {
+        options.large = true;
+        return writeTo(root, out, drain, options);
+    }
 
     if (!drain) out.reserve(out.size() + headerSize + sectionSize + 6 + int64_t(channelCount) * root.width() * root.height());
     // Written out a few megabytes at a time; after a failure the rest is
@@ -203,7 +234,7 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
         bytes.clear();
     };
 
-    appendHeader(root, sectionSize, count, out);
+    appendHeader(root, sectionSize, count, options.large, out);
     out.append(records);
     spill(out);
     if (options.compress) out.append(packedData);
@@ -218,14 +249,14 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
 }
 
 int64_t PsdFileFormat::writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
-                                           const std::vector<ChannelLengths>* lengths, Size document)
+                                           const std::vector<ChannelLengths>* lengths, Size document, bool large)
 {
     std::size_t next = 0;
-    return appendRecords(group, out, imageSize, lengths, next, document);
+    return appendRecords(group, out, imageSize, lengths, next, document, large);
 }
 
 void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock,
-                                   const ChannelLengths* lengths, bool ownBlocks, Size document)
+                                   const ChannelLengths* lengths, bool ownBlocks, Size document, bool large)
 {
     const QString layerName = layer.name().left(maxNameLength);
     const QByteArray name = nameField(layerName);
@@ -255,13 +286,13 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
     w.appendUInt32Big(right);
     w.appendUInt16Big(channelCount);
     w.appendUInt16Big(-1); // transparency
-    w.appendUInt32Big(channels[0]);
+    appendSectionLength(w, channels[0], large);
     w.appendUInt16Big(0);  // red
-    w.appendUInt32Big(channels[1]);
+    appendSectionLength(w, channels[1], large);
     w.appendUInt16Big(1);  // green
-    w.appendUInt32Big(channels[2]);
+    appendSectionLength(w, channels[2], large);
     w.appendUInt16Big(2);  // blue
-    w.appendUInt32Big(channels[3]);
+    appendSectionLength(w, channels[3], large);
     w.appendCString(FourCC::resourceSignature);
     w.appendCString(PsdBlendMode::recordKey(layer));
     w.appendByte(opacityByte(layer.opacity()));
@@ -289,7 +320,7 @@ std::vector<PsdFileFormat::ChannelLengths> PsdFileFormat::writeImageData(const T
             lengths.insert(lengths.end(), inner.begin(), inner.end());
             out.append(groupChannelDataSize, '\0'); // the folder record's empty channels
         } else if (options.compress) {
-            lengths.push_back(appendPackedChannels(*child->image(), out));
+            lengths.push_back(appendPackedChannels(*child->image(), out, options.large));
         } else {
             appendImage(child->image().get(), out, 2, true);
             const int64_t raw = channelSizeFor(child->image().get());
@@ -311,9 +342,9 @@ void PsdFileFormat::appendImage(const Bitmap* image, QByteArray& out, int prefix
     PsdPlanes::fill(*image, out.data() + start, prefixZeros, swizzleChannels);
 }
 
-PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& image, QByteArray& out)
+PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& image, QByteArray& out, bool large)
 {
-    if (!canPackRows(image.width())) {
+    if (!canPackRows(image.width(), large)) {
         appendImage(&image, out, 2, true);
         const int64_t raw = channelSizeFor(&image);
         return {raw, raw, raw, raw};
@@ -324,7 +355,7 @@ PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& 
     for (int p = 0; p < channelCount; ++p) {
         const qsizetype start = out.size();
         appendPackedPlanes(reinterpret_cast<const uint8_t*>(planes.constData()) + p * planeSize, 1, image.width(),
-                           image.height(), out);
+                           image.height(), large, out);
         lengths[std::size_t(p)] = out.size() - start;
     }
     return lengths;
@@ -332,10 +363,10 @@ PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& 
 
 void PsdFileFormat::appendMergedImage(const Bitmap& image, QByteArray& out, PsdWriteOptions options)
 {
-    if (options.compress && canPackRows(image.width())) {
+    if (options.compress && canPackRows(image.width(), options.large)) {
         const QByteArray planes = planesOf(image, false);
         appendPackedPlanes(reinterpret_cast<const uint8_t*>(planes.constData()), channelCount, image.width(),
-                           image.height(), out);
+                           image.height(), options.large, out);
         return;
     }
     ByteWriter w(out);
@@ -359,9 +390,9 @@ void PsdFileFormat::appendMergedImage(const TSImage& root, QByteArray& out, PsdW
     };
 
     ByteWriter w(out);
-    if (options.compress && canPackRows(width)) {
+    if (options.compress && canPackRows(width, options.large)) {
         std::array<QByteArray, channelCount> packed;
-        std::array<std::vector<uint16_t>, channelCount> rowLengths;
+        std::array<std::vector<uint32_t>, channelCount> rowLengths;
         for (int64_t top = 0; top < height; top += bandRows) {
             const int64_t rows = std::min(bandRows, height - top);
             fillBand(top, rows);
@@ -371,7 +402,7 @@ void PsdFileFormat::appendMergedImage(const TSImage& root, QByteArray& out, PsdW
         }
         w.appendUInt16Big(packBitsCompression);
         for (const auto& lengths : rowLengths)
-            for (uint16_t length : lengths) w.appendUInt16Big(length); // packed row lengths
+            for (uint32_t length : lengths) appendRowLength(w, length, options.large); // packed row lengths
         for (QByteArray& plane : packed) {
             w.appendData(plane);
             plane = QByteArray();
@@ -395,9 +426,10 @@ void PsdFileFormat::appendMergedImage(const TSImage& root, QByteArray& out, PsdW
     }
 }
 
-bool PsdFileFormat::canPackRows(int64_t width)
+bool PsdFileFormat::canPackRows(int64_t width, bool large)
 {
-    return width >= 0 && PackBits::maxPackedLength(std::size_t(width)) <= std::numeric_limits<uint16_t>::max();
+    const uint64_t limit = large ? std::numeric_limits<uint32_t>::max() : std::numeric_limits<uint16_t>::max();
+    return width >= 0 && PackBits::maxPackedLength(std::size_t(width)) <= limit;
 }
 
 int64_t PsdFileFormat::channelSizeFor(const Bitmap* image)

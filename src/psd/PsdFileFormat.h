@@ -18,10 +18,15 @@ struct PsdWriteOptions {
     // (PackBits, row by row, compression 1) instead of raw (compression 0).
     // Smaller files for pages with plain areas; slower to write.
     bool compress = false;
+    // The large document format (version 2) whatever the document's size.
+    // A document wider or taller than PsdFileFormat::maxDimension is written
+    // in it anyway: readers of version 1 refuse such a document.
+    bool large = false;
 };
 
-// Writes a layer tree as a layered Photoshop document: RGB, 8 bits per
-// channel, raw or run-length coded channels, one raster layer with
+// Writes a layer tree as a layered Photoshop document (version 1, or the
+// large document format, version 2, for documents beyond 30,000 px): RGB, 8
+// bits per channel, raw or run-length coded channels, one raster layer with
 // transparency per leaf, a section divider and a folder record per group, and
 // the document merged on white. Stateless; every operation is static.
 //
@@ -37,14 +42,22 @@ public:
     static constexpr int channelCount = 4;
     static constexpr int rawCompression = 0;
     static constexpr int packBitsCompression = 1;
+    // Pixels each way a version 1 document holds, and a large one.
+    static constexpr int64_t maxDimension = 30000;
+    static constexpr int64_t maxLargeDimension = 300000;
 
     // Bytes of each channel of one leaf's record, the compression code
     // included, in record order: alpha, red, green, blue.
     using ChannelLengths = std::array<int64_t, channelCount>;
 
+    // Whether the document is written in the large format: asked for, or
+    // wider or taller than a version 1 document may be.
+    static bool isLarge(const TSImage& root, PsdWriteOptions options);
+
     // Appends the whole document to out. A document that the format cannot
-    // hold (too many layers, a layer section over 4 GiB) gives an error
-    // (DocumentTooLarge) and leaves out unchanged.
+    // hold (too many layers, more than maxLargeDimension pixels either way)
+    // gives an error (DocumentTooLarge) and leaves out unchanged. Layers of
+    // more than 4 GiB take the large format too.
     [[nodiscard]] static Status write(const TSImage& root, QByteArray& out, PsdWriteOptions options = {});
     // Takes the bytes written so far out of the buffer (to a file), so that
     // the document never sits in memory whole; the first failure ends the
@@ -58,9 +71,11 @@ public:
     // lengths are taken from `lengths` in record order, as writeImageData
     // returns them; without, they are those of raw channels. Returns the
     // number of records written. Shapes are laid out in a document of size
-    // `document` (none are written without one).
+    // `document` (none are written without one); `large` records take the
+    // large format's 8-byte channel lengths.
     static int64_t writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
-                                       const std::vector<ChannelLengths>* lengths = nullptr, Size document = {});
+                                       const std::vector<ChannelLengths>* lengths = nullptr, Size document = {},
+                                       bool large = false);
     // Appends one layer record; a group's record carries `sectionBlock`
     // (its divider or its folder block). A leaf's channels have `lengths`,
     // raw ones without. The layer's own blocks (additionalLayerInformation)
@@ -68,7 +83,8 @@ public:
     // they belong to its folder record. A leaf with an editable shape gets
     // its vector records when the document's size is given.
     static void writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock = {},
-                               const ChannelLengths* lengths = nullptr, bool ownBlocks = true, Size document = {});
+                               const ChannelLengths* lengths = nullptr, bool ownBlocks = true, Size document = {},
+                               bool large = false);
     // Whether the layer is written: a leaf with pixels, or a group with one below.
     static bool isWritten(const TSLayer& layer);
     // Appends the channel data of the group's descendants, in record order,
@@ -84,8 +100,9 @@ public:
     // Appends the bitmap as a leaf's four channels, alpha, red, green, blue,
     // each its compression code, its table of packed row lengths and its
     // packed rows. A bitmap too wide for the table's 16-bit lengths gets raw
-    // channels instead. Returns the four channels' lengths.
-    static ChannelLengths appendPackedChannels(const Bitmap& image, QByteArray& out);
+    // channels instead; a `large` document's table holds 32-bit lengths.
+    // Returns the four channels' lengths.
+    static ChannelLengths appendPackedChannels(const Bitmap& image, QByteArray& out, bool large = false);
     // Appends the merged image: one compression code, then red, green, blue
     // and alpha planes, raw or (when the options ask and the width allows)
     // as one table of every plane's packed row lengths and the packed rows.
@@ -96,8 +113,9 @@ public:
     // composite is opaque, so the alpha plane needs none).
     static void appendMergedImage(const TSImage& root, QByteArray& out, PsdWriteOptions options,
                                   const std::function<void(QByteArray&)>& spill);
-    // Whether rows of this width always pack to lengths a 16-bit count holds.
-    static bool canPackRows(int64_t width);
+    // Whether rows of this width always pack to lengths the table holds:
+    // 16-bit counts, 32-bit in a large document.
+    static bool canPackRows(int64_t width, bool large = false);
     // Bytes of one raw channel in a record: width * height + 2; 2 without a bitmap.
     static int64_t channelSizeFor(const Bitmap* image);
 

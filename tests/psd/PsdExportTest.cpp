@@ -23,6 +23,18 @@ std::shared_ptr<TSImage> oneLayerDocument()
     return root;
 }
 
+// A narrow document `height` px tall, a layer at its top and one at its foot.
+std::shared_ptr<TSImage> tallDocument(int height)
+{
+    auto root = std::make_shared<TSImage>(Size{40, double(height)});
+    for (int y : {0, height - 3}) {
+        BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({40, 3});
+        for (std::size_t i = 0; i < std::size_t(40 * 3 * 4); ++i) bitmap->bitmapData()[i] = uint8_t(i % 4 == 3 ? 255 : i % 200);
+        root->addLayer(bitmap, QStringLiteral("at %1").arg(y), {0, double(y)});
+    }
+    return root;
+}
+
 QByteArray contents(const QString& path)
 {
     QFile file(path);
@@ -62,17 +74,56 @@ TEST(PsdExport, FileWrittenInPiecesHoldsTheWholeDocument)
         group->addLayer(bitmap, QStringLiteral("layer %1").arg(i), {double(40 * i), double(700 * i)});
     }
     QTemporaryDir folder;
-    for (bool compress : {false, true}) {
-        SCOPED_TRACE(compress ? "compressed" : "raw");
-        const PsdWriteOptions options{.compress = compress};
-        QByteArray whole;
-        ASSERT_TRUE(PsdFileFormat::write(*root, whole, options).ok());
-        const QString path = folder.filePath(QStringLiteral("pieces.psd"));
-        const Status written = PsdExport::write(*root, path, options);
-        ASSERT_TRUE(written.ok()) << written.message().toStdString();
+    // Taller than a version 1 document: the large format's lengths.
+    const auto tall = tallDocument(30500);
+    for (const auto& document : {root, tall}) {
+        for (bool compress : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (compress ? "compressed " : "raw ") << document->height() << " px tall");
+            const PsdWriteOptions options{.compress = compress};
+            QByteArray whole;
+            ASSERT_TRUE(PsdFileFormat::write(*document, whole, options).ok());
+            const QString path = folder.filePath(QStringLiteral("pieces.psd"));
+            const Status written = PsdExport::write(*document, path, options);
+            ASSERT_TRUE(written.ok()) << written.message().toStdString();
+            const QByteArray file = contents(path);
+            ASSERT_EQ(file.size(), whole.size());
+            EXPECT_TRUE(file == whole) << "the file differs from the document";
+        }
+    }
+}
+
+// A name ending in .psb asks for the large format; a .psd too tall for
+// version 1 gets it anyway, with a note that says so.
+TEST(PsdExport, LargeFormatIsAskedForByNameOrNoted)
+{
+    struct Case {
+        const char* name;
+        int height;
+        int version;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"page.psd", 30000, 1, false},
+        {"page.PSB", 3, 2, false},
+        {"long page.psd", 30001, 2, true},
+        {"long page.psb", 30001, 2, false},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto root = tallDocument(c.height);
+        const QString path = folder.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(PsdExport::write(*root, path).ok());
         const QByteArray file = contents(path);
-        ASSERT_EQ(file.size(), whole.size());
-        EXPECT_TRUE(file == whole) << "the file differs from the document";
+        ASSERT_GE(file.size(), 6);
+        EXPECT_EQ(file.mid(4, 2), QByteArray::fromHex(c.version == 2 ? "0002" : "0001"));
+        const QString note = PsdExport::formatNote(*root, path);
+        EXPECT_EQ(!note.isEmpty(), c.noted) << note.toStdString();
+        if (c.noted) {
+            EXPECT_TRUE(note.contains(QStringLiteral("%1 px").arg(c.height))) << note.toStdString();
+            EXPECT_TRUE(note.contains(QStringLiteral("(PSB)"))) << note.toStdString();
+            EXPECT_TRUE(note.contains(path)) << note.toStdString();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "ByteComparison.h"
 #include "psd/PsdAdditionalLayerInformation.h"
 #include "psd/PsdFileFormat.h"
+#include "psd/PsdPlanes.h"
 #include "PsdParser.h"
 #include "ReaderFixtures.h"
 #include "TestDocuments.h"
@@ -133,7 +134,7 @@ struct PackedCase {
 void PrintTo(const PackedCase& c, std::ostream* os) { *os << c.name; }
 
 // Rows of 65100 bytes can pack to more than a 16-bit length holds.
-ImagePtr tooWideToPackDocument()
+ImagePtr wideDocument()
 {
     auto root = std::make_shared<TSImage>(Size{65100, 2});
     root->addLayer(solidBitmap(65100, 1, {0, 0, 90, 255}), QStringLiteral("wide"), {0, 1});
@@ -145,9 +146,9 @@ class PsdPackedChannels : public ::testing::TestWithParam<PackedCase> {};
 
 // Compressed, the document holds the same records (the channel lengths
 // aside) and every channel unpacks to the raw document's samples: each leaf
-// channel and the merged image are packed rows, but a leaf or merged image
-// too wide for 16-bit row lengths stays raw. Group records keep their empty
-// raw channels. The layer information stays even (PsdTwoByOne shows the
+// channel and the merged image are packed rows (wider than 16-bit row
+// lengths hold only in the large format, whose lengths are 32-bit). Group
+// records keep their empty raw channels. The layer information stays even (PsdTwoByOne shows the
 // padding byte).
 TEST_P(PsdPackedChannels, UnpackToTheRawDocumentsSamples)
 {
@@ -171,7 +172,7 @@ TEST_P(PsdPackedChannels, UnpackToTheRawDocumentsSamples)
         EXPECT_EQ(b.blocks, a.blocks);
         ASSERT_EQ(b.channelData.size(), a.channelData.size());
         const int width = a.right - a.left, height = a.bottom - a.top;
-        const bool packable = PsdFileFormat::canPackRows(width);
+        const bool packable = PsdFileFormat::canPackRows(width, packed.version == 2);
         for (std::size_t ch = 0; ch < a.channelData.size(); ++ch) {
             if (width * height == 0) {
                 EXPECT_TRUE(sameBytes(b.channelData[ch], hexBytes("00 00")));
@@ -179,7 +180,7 @@ TEST_P(PsdPackedChannels, UnpackToTheRawDocumentsSamples)
             }
             EXPECT_EQ(u16At(b.channelData[ch], 0), packable ? 1 : 0);
             QString error;
-            const QByteArray samples = channelSamples(b.channelData[ch], width, height, &error);
+            const QByteArray samples = channelSamples(b.channelData[ch], width, height, &error, packed.version == 2);
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
             EXPECT_TRUE(sameBytes(samples, a.channelData[ch].mid(2))) << "channel " << ch;
         }
@@ -193,7 +194,9 @@ const PackedCase packedCases[] = {
     {"NestedGroups", nestedGroupsDocument, true},
     {"TextLayers", textLayersDocument, true},
     {"Empty", emptyDocument, true},
-    {"TooWideToPack", tooWideToPackDocument, false},
+    // Wider than a version 1 document: the large format's 32-bit row
+    // lengths hold its packed rows.
+    {"WiderThanAPsd", wideDocument, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PsdPackedChannels, ::testing::ValuesIn(packedCases),
@@ -208,6 +211,88 @@ TEST(PsdFileFormat, PackedPlainDocumentIsSmaller)
     const QByteArray raw = writeAndKeep(root, QStringLiteral("plain-raw"));
     const QByteArray packed = writeAndKeep(root, QStringLiteral("plain-packed"), {.compress = true});
     EXPECT_LT(packed.size() * 20, raw.size()) << packed.size() << " of " << raw.size();
+}
+
+// A document as tall or wide as given, a pattern leaf at its top left and a
+// translucent one at its far corner.
+ImagePtr longDocument(int width, int height)
+{
+    auto root = std::make_shared<TSImage>(Size{double(width), double(height)});
+    root->addLayer(patternBitmap(2, 3, 1, 255), QStringLiteral("first"), {0, 0});
+    root->addLayer(patternBitmap(2, 3, 2, 0), QStringLiteral("last"), {double(width - 2), double(height - 3)});
+    return root;
+}
+
+struct VersionCase {
+    const char* name;
+    int width, height;
+    bool asked;   // the large format asked for
+    int version;
+};
+
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
+class PsdVersions : public ::testing::TestWithParam<VersionCase> {};
+
+// A document over 30,000 px either way (or one asked to) is written in the
+// large format: version 2, 8-byte section and channel lengths, 4-byte packed
+// row lengths; raw or packed, it holds what the same layers hold in version 1.
+TEST_P(PsdVersions, LargeFormatBeyondThirtyThousandPixels)
+{
+    const VersionCase& c = GetParam();
+    const ImagePtr root = longDocument(c.width, c.height);
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "packed" : "raw");
+        const QByteArray bytes = writeAndKeep(*root, QStringLiteral("version-%1%2").arg(QLatin1String(c.name), compress ? "-packed" : ""),
+                                              {.compress = compress, .large = c.asked});
+        const ParsedPsd psd = parsePsd(bytes);
+        ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();
+        EXPECT_EQ(psd.version, c.version);
+        EXPECT_EQ(PsdFileFormat::isLarge(*root, {.large = c.asked}), c.version == 2);
+        EXPECT_EQ(psd.width, uint32_t(c.width));
+        EXPECT_EQ(psd.height, uint32_t(c.height));
+        ASSERT_EQ(psd.records.size(), 2u);
+        const ParsedRecord& last = psd.records[1];
+        EXPECT_EQ((std::array{last.top, last.left, last.bottom, last.right}),
+                  (std::array{c.height - 3, c.width - 2, c.height, c.width}));
+        const BitmapPtr pixels = patternBitmap(2, 3, 2, 0);
+        QByteArray planes(4 * 6, Qt::Uninitialized);
+        PsdPlanes::fill(*pixels, planes.data(), 0, true);
+        for (std::size_t ch = 0; ch < 4; ++ch) {
+            EXPECT_EQ(last.channels[ch].second, uint64_t(last.channelData[ch].size()));
+            QString error;
+            const QByteArray samples = channelSamples(last.channelData[ch], 2, 3, &error, psd.version == 2);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_TRUE(sameBytes(samples, planes.mid(qsizetype(ch) * 6, 6))) << "channel " << ch;
+        }
+        EXPECT_EQ(psd.mergedCompression, compress ? 1 : 0);
+        QByteArray merged(4 * qsizetype(c.width) * c.height, Qt::Uninitialized);
+        PsdPlanes::fill(*root->compositedImage(), merged.data(), 0, false);
+        EXPECT_TRUE(psd.mergedImage == merged) << "merged image";
+    }
+}
+
+const VersionCase versionCases[] = {
+    {"Tallest", 3, 30000, false, 1},
+    {"TallerThanAPsd", 3, 30001, false, 2},
+    {"WiderThanAPsd", 30001, 3, false, 2},
+    {"Asked", 3, 4, true, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PsdVersions, ::testing::ValuesIn(versionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Beyond what even the large format holds, the document is refused.
+TEST(PsdFileFormat, DocumentBeyondTheLargeFormatIsAnError)
+{
+    TSImage root({2, 300001});
+    root.addLayer(solidBitmap(1, 1, {0, 0, 0, 255}), QString(), {0, 0});
+    QByteArray out("keep");
+    const Status written = PsdFileFormat::write(root, out);
+    ASSERT_FALSE(written.ok());
+    EXPECT_TRUE(written.error().is(Error::DocumentTooLarge));
+    EXPECT_TRUE(written.message().contains(QStringLiteral("300001"))) << written.message().toStdString();
+    EXPECT_EQ(out, "keep");
 }
 
 struct NameCase {
@@ -283,7 +368,7 @@ TEST_P(PsdLayerRecords, RectangleMatchesBitmapAndOpacityIsScaled)
     const ParsedRecord& r = psd.records.at(0);
     EXPECT_EQ((std::array{r.top, r.left, r.bottom, r.right}), c.rect);
     EXPECT_EQ(r.opacity, c.opacityByte);
-    for (const auto& [id, length] : r.channels) EXPECT_EQ(length, uint32_t(c.width * c.height + 2));
+    for (const auto& [id, length] : r.channels) EXPECT_EQ(length, uint64_t(c.width * c.height + 2));
 }
 
 const RecordCase recordCases[] = {

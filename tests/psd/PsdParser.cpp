@@ -8,6 +8,7 @@ struct Reader {
     const QByteArray& bytes;
     qsizetype at = 0;
     QString error;
+    bool large = false; // a version 2 document: wider lengths
 
     bool need(qsizetype n, const char* what)
     {
@@ -31,6 +32,11 @@ struct Reader {
         at += 4;
         return u32At(bytes, at - 4);
     }
+    // A length of the layer section or a layer channel: 8 bytes in a
+    // large document.
+    uint64_t length() { return large ? (uint64_t(u32()) << 32) | u32() : u32(); }
+    // An entry of a table of packed row lengths: 4 bytes in a large document.
+    uint32_t rowLength() { return large ? u32() : u16(); }
     QByteArray take(qsizetype n, const char* what)
     {
         if (!need(n, what)) return {};
@@ -64,7 +70,7 @@ ParsedRecord parseRecord(Reader& r)
     const uint16_t channelCount = r.u16();
     for (int i = 0; i < channelCount && r.error.isEmpty(); ++i) {
         const auto id = int16_t(r.u16());
-        record.channels.emplace_back(id, r.u32());
+        record.channels.emplace_back(id, r.length());
     }
     record.blendSignature = r.take(4, "blend signature");
     record.blendKey = r.take(4, "blend key");
@@ -90,10 +96,10 @@ ParsedRecord parseRecord(Reader& r)
 // lengths, then the rows.
 QByteArray unpackRows(Reader& r, qsizetype rows, qsizetype width)
 {
-    std::vector<uint16_t> lengths;
-    for (qsizetype i = 0; i < rows && r.error.isEmpty(); ++i) lengths.push_back(r.u16());
+    std::vector<uint32_t> lengths;
+    for (qsizetype i = 0; i < rows && r.error.isEmpty(); ++i) lengths.push_back(r.rowLength());
     QByteArray samples;
-    for (uint16_t length : lengths) {
+    for (uint32_t length : lengths) {
         QString error;
         const QByteArray row = unpackBits(r.take(length, "packed row"), &error);
         r.expect(error.isEmpty(), error);
@@ -125,9 +131,9 @@ QByteArray unpackBits(const QByteArray& packed, QString* error)
     return row;
 }
 
-QByteArray channelSamples(const QByteArray& channelData, int width, int height, QString* error)
+QByteArray channelSamples(const QByteArray& channelData, int width, int height, QString* error, bool large)
 {
-    Reader r{channelData, 0, {}};
+    Reader r{channelData, 0, {}, large};
     const uint16_t compression = r.u16();
     QByteArray samples;
     if (compression == 0) samples = r.take(qsizetype(width) * height, "raw channel");
@@ -160,7 +166,9 @@ ParsedPsd parsePsd(const QByteArray& bytes)
     ParsedPsd psd;
     Reader r{bytes, 0, {}};
     r.expect(r.take(4, "signature") == "8BPS", QStringLiteral("signature"));
-    r.expect(r.u16() == 1, QStringLiteral("version"));
+    psd.version = r.u16();
+    r.expect(psd.version == 1 || psd.version == 2, QStringLiteral("version %1").arg(psd.version));
+    r.large = psd.version == 2;
     r.expect(r.take(6, "reserved") == QByteArray(6, '\0'), QStringLiteral("reserved"));
     psd.channels = r.u16();
     psd.height = r.u32();
@@ -169,15 +177,15 @@ ParsedPsd parsePsd(const QByteArray& bytes)
     psd.colorMode = r.u16();
     r.expect(r.u32() == 0, QStringLiteral("colour mode data"));
     r.expect(r.u32() == 0, QStringLiteral("image resources"));
-    psd.layerAndMaskLength = r.u32();
-    const qsizetype layerAndMaskEnd = r.at + psd.layerAndMaskLength;
-    psd.layerInfoLength = r.u32();
-    const qsizetype layerInfoEnd = r.at + psd.layerInfoLength;
+    psd.layerAndMaskLength = r.length();
+    const qsizetype layerAndMaskEnd = r.at + qsizetype(psd.layerAndMaskLength);
+    psd.layerInfoLength = r.length();
+    const qsizetype layerInfoEnd = r.at + qsizetype(psd.layerInfoLength);
     psd.layerCount = int16_t(r.u16());
     const int count = std::abs(psd.layerCount);
     for (int i = 0; i < count && r.error.isEmpty(); ++i) psd.records.push_back(parseRecord(r));
     for (ParsedRecord& record : psd.records) {
-        for (const auto& [id, length] : record.channels) record.channelData.push_back(r.take(length, "channel data"));
+        for (const auto& [id, length] : record.channels) record.channelData.push_back(r.take(qsizetype(length), "channel data"));
     }
     if (layerInfoEnd - r.at == 1 && psd.layerInfoLength % 2 == 0) {
         r.expect(r.u8() == 0, QStringLiteral("layer information padding"));

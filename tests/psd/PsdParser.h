@@ -13,7 +13,7 @@
 // `error` and parsing stops.
 struct ParsedRecord {
     int32_t top = 0, left = 0, bottom = 0, right = 0;
-    std::vector<std::pair<int16_t, uint32_t>> channels; // id, length
+    std::vector<std::pair<int16_t, uint64_t>> channels; // id, length
     QByteArray blendSignature, blendKey;
     uint8_t opacity = 0, clipping = 0, flags = 0;
     QByteArray nameField;                               // length byte, bytes, padding
@@ -27,9 +27,10 @@ struct ParsedRecord {
 
 struct ParsedPsd {
     QString error;
+    uint16_t version = 0; // 2: the large document format
     uint16_t channels = 0, depth = 0, colorMode = 0;
     uint32_t width = 0, height = 0;
-    uint32_t layerAndMaskLength = 0, layerInfoLength = 0;
+    uint64_t layerAndMaskLength = 0, layerInfoLength = 0;
     int layerInfoPadding = 0; // a zero byte after the channel data that evens the layer information
     int16_t layerCount = 0;
     std::vector<ParsedRecord> records;
@@ -45,5 +46,6 @@ ParsedPsd parsePsd(const QByteArray& bytes);
 QByteArray unpackBits(const QByteArray& packed, QString* error);
 // The samples of one layer channel (its compression code, then raw bytes or
 // the table of packed row lengths and the packed rows) of `height` rows of
-// `width` bytes; rows that unpack to another length set `error`.
-QByteArray channelSamples(const QByteArray& channelData, int width, int height, QString* error);
+// `width` bytes; rows that unpack to another length set `error`. A `large`
+// document's table holds 4-byte lengths.
+QByteArray channelSamples(const QByteArray& channelData, int width, int height, QString* error, bool large = false);

@@ -267,6 +267,12 @@ const ReaderFixture fixtures[] = {
     // the merged image rounds, so a few samples drift by 3.
     {"Medium", [] { return largeDocument(600, 900, 60); }, 3},
     {"Large", [] { return largeDocument(2000, 3000, 300); }, -1},
+    // Taller than a version 1 document: the large format, a layer at its foot.
+    {"Tall", [] {
+         ImagePtr root = largeDocument(60, 30010, 12);
+         root->addLayer(patternBitmap(30, 20, 99), QStringLiteral("Foot"), {10, 29990});
+         return root;
+     }, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, PsdReaders, ::testing::Combine(::testing::ValuesIn(fixtures), ::testing::Bool()),

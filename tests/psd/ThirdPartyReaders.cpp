@@ -29,6 +29,14 @@ ReaderResult jsonResult(const ProcessOutput& output)
     return {document.object(), {}};
 }
 
+// ImageMagick reads its resource limits from the tests' own policy, which
+// lets documents be as tall as the format allows.
+ProcessOutput runImageMagick(const QString& program, const QStringList& arguments)
+{
+    qputenv("MAGICK_CONFIGURE_PATH", TESSARY_READERS_DIR "/imagemagick");
+    return run(program, arguments);
+}
+
 } // namespace
 
 ReaderResult readWithPsdTools(const QString& path, bool composite)
@@ -46,16 +54,16 @@ ReaderResult readWithAgPsd(const QString& path)
 IdentifyResult identifyWithImageMagick(const QString& path)
 {
     const ProcessOutput output =
-        run(QStringLiteral("/usr/bin/identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h%X%Y %l\\n"), path});
+        runImageMagick(QStringLiteral("/usr/bin/identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h%X%Y %l\\n"), path});
     if (!output.error.isEmpty()) return {{}, output.error};
     return {QString::fromUtf8(output.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), {}};
 }
 
 QByteArray mergedImageWithImageMagick(const QString& path, QString* error)
 {
-    const ProcessOutput output = run(QStringLiteral("/usr/bin/convert"),
-                                     {path + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"),
-                                      QStringLiteral("rgba:-")});
+    const ProcessOutput output = runImageMagick(QStringLiteral("/usr/bin/convert"),
+                                                {path + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                                 QStringLiteral("rgba:-")});
     if (error) *error = output.error;
     return output.out;
 }

@@ -612,8 +612,7 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
 {
     TS_REQUIRE(scale > 0);
     std::lock_guard pageLock(pageMutex_);
-    BitmapPtr image = Bitmap::bitmapRGBAWithSize({rect.width * scale, rect.height * scale});
-    if (!image->bitmapData()) return image;
+    if (rect.width * scale < 1 || rect.height * scale < 1) return Bitmap::bitmapRGBAWithSize({rect.width * scale, rect.height * scale});
     if (Status s = setBackground(withBackground); !s) return s.error();
     if (Status s = disableScrollingForFrame(); !s) return s.error();
     waitUntilSized();
@@ -639,7 +638,8 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
     }
 
     // The browser renders at the page's device pixel ratio times the clip's
-    // scale.
+    // scale. The image is made only now: a rendering by scrolling has its own.
+    BitmapPtr image = Bitmap::bitmapRGBAWithSize({rect.width * scale, rect.height * scale});
     const double clipScale = scale / deviceScaleFactor_;
     const double tileHeight = std::max(1.0, std::floor(tileDevicePixels(rect.width * scale) / scale));
     Result<BitmapPtr> outcome = image;

@@ -146,7 +146,7 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
             count += inner + 2;
         } else {
             const int64_t raw = PsdFileFormat::channelSizeFor(child->image().get());
-            PsdFileFormat::ChannelLengths channels{raw, raw, raw, raw};
+            PsdFileFormat::ChannelLengths channels{raw, raw, raw, raw, PsdFileFormat::hasShapeMask(*child) ? raw : 0};
             if (lengths) {
                 TS_REQUIRE(next < lengths->size());
                 channels = (*lengths)[next++];
@@ -168,6 +168,11 @@ bool PsdFileFormat::isWritten(const TSLayer& layer)
     if (!layer.isGroup()) return !layer.empty();
     const LayerList& children = *layer.children();
     return std::any_of(children.begin(), children.end(), [](const LayerPtr& child) { return isWritten(*child); });
+}
+
+bool PsdFileFormat::hasShapeMask(const TSLayer& layer)
+{
+    return !layer.isGroup() && layer.editableShape().has_value() && layer.image();
 }
 
 bool PsdFileFormat::isLarge(const TSImage& root, PsdWriteOptions options)
@@ -276,15 +281,18 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
     const int64_t left = truncatedCoordinate(rect.x);
     const int64_t bottom = top + (bitmap ? bitmap->height() : 0);
     const int64_t right = left + (bitmap ? bitmap->width() : 0);
+    const bool masked = hasShapeMask(layer);
     const int64_t rawSize = channelSizeFor(bitmap.get());
-    const ChannelLengths channels = lengths && bitmap ? *lengths : ChannelLengths{rawSize, rawSize, rawSize, rawSize};
+    const ChannelLengths channels = lengths && bitmap ? *lengths
+                                                      : ChannelLengths{rawSize, rawSize, rawSize, rawSize, masked ? rawSize : 0};
+    const int64_t maskDataSize = masked ? 20 : 0;
 
     ByteWriter w(out);
     w.appendUInt32Big(top);
     w.appendUInt32Big(left);
     w.appendUInt32Big(bottom);
     w.appendUInt32Big(right);
-    w.appendUInt16Big(channelCount);
+    w.appendUInt16Big(channelCount + (masked ? 1 : 0));
     w.appendUInt16Big(-1); // transparency
     appendSectionLength(w, channels[0], large);
     w.appendUInt16Big(0);  // red
@@ -293,14 +301,27 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
     appendSectionLength(w, channels[2], large);
     w.appendUInt16Big(2);  // blue
     appendSectionLength(w, channels[3], large);
+    if (masked) {
+        w.appendUInt16Big(-2); // layer mask
+        appendSectionLength(w, channels[4], large);
+    }
     w.appendCString(FourCC::resourceSignature);
     w.appendCString(PsdBlendMode::recordKey(layer));
     w.appendByte(opacityByte(layer.opacity()));
     w.appendByte(0);       // clipping
     w.appendByte(bitmap ? 0 : groupFlags);
     w.appendByte(0);       // filler
-    w.appendUInt32Big(8 + name.size() + blocks.size()); // extra data length
-    w.appendUInt32Big(0);  // layer mask data length
+    w.appendUInt32Big(8 + maskDataSize + name.size() + blocks.size()); // extra data length
+    w.appendUInt32Big(maskDataSize); // layer mask data length
+    if (masked) {
+        w.appendUInt32Big(top);      // mask rectangle: the layer's own
+        w.appendUInt32Big(left);
+        w.appendUInt32Big(bottom);
+        w.appendUInt32Big(right);
+        w.appendByte(0);             // default colour: hidden outside the rectangle
+        w.appendByte(0);             // flags
+        w.increaseLengthBy(2);       // padding
+    }
     w.appendUInt32Big(0);  // blending ranges length
     w.appendData(name);
     w.appendData(blocks);
@@ -320,11 +341,17 @@ std::vector<PsdFileFormat::ChannelLengths> PsdFileFormat::writeImageData(const T
             lengths.insert(lengths.end(), inner.begin(), inner.end());
             out.append(groupChannelDataSize, '\0'); // the folder record's empty channels
         } else if (options.compress) {
-            lengths.push_back(appendPackedChannels(*child->image(), out, options.large));
+            lengths.push_back(appendPackedChannels(*child->image(), out, options.large, hasShapeMask(*child)));
         } else {
             appendImage(child->image().get(), out, 2, true);
             const int64_t raw = channelSizeFor(child->image().get());
-            lengths.push_back({raw, raw, raw, raw});
+            const bool masked = hasShapeMask(*child);
+            if (masked) {
+                ByteWriter w(out);
+                w.appendUInt16Big(rawCompression);
+                w.appendData(shapeMaskPlane(*child->image()));
+            }
+            lengths.push_back({raw, raw, raw, raw, masked ? raw : 0});
         }
         if (spill) spill(out);
     }
@@ -342,17 +369,24 @@ void PsdFileFormat::appendImage(const Bitmap* image, QByteArray& out, int prefix
     PsdPlanes::fill(*image, out.data() + start, prefixZeros, swizzleChannels);
 }
 
-PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& image, QByteArray& out, bool large)
+PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& image, QByteArray& out, bool large,
+                                                                  bool withMask)
 {
     if (!canPackRows(image.width(), large)) {
         appendImage(&image, out, 2, true);
         const int64_t raw = channelSizeFor(&image);
-        return {raw, raw, raw, raw};
+        if (withMask) {
+            ByteWriter w(out);
+            w.appendUInt16Big(rawCompression);
+            w.appendData(shapeMaskPlane(image));
+        }
+        return {raw, raw, raw, raw, withMask ? raw : 0};
     }
-    const QByteArray planes = planesOf(image, true);
+    QByteArray planes = planesOf(image, true);
+    if (withMask) planes.append(shapeMaskPlane(image));
     const auto planeSize = qsizetype(image.width() * image.height());
     ChannelLengths lengths{};
-    for (int p = 0; p < channelCount; ++p) {
+    for (int p = 0; p < channelCount + (withMask ? 1 : 0); ++p) {
         const qsizetype start = out.size();
         appendPackedPlanes(reinterpret_cast<const uint8_t*>(planes.constData()) + p * planeSize, 1, image.width(),
                            image.height(), large, out);
@@ -430,6 +464,15 @@ bool PsdFileFormat::canPackRows(int64_t width, bool large)
 {
     const uint64_t limit = large ? std::numeric_limits<uint32_t>::max() : std::numeric_limits<uint16_t>::max();
     return width >= 0 && PackBits::maxPackedLength(std::size_t(width)) <= limit;
+}
+
+QByteArray PsdFileFormat::shapeMaskPlane(const Bitmap& image)
+{
+    const auto pixels = qsizetype(image.width() * image.height());
+    QByteArray plane(pixels, Qt::Uninitialized);
+    const uint8_t* rgba = image.bitmapData();
+    for (qsizetype i = 0; i < pixels; ++i) plane[i] = rgba[4 * i + 3] ? char(0xff) : char(0);
+    return plane;
 }
 
 int64_t PsdFileFormat::channelSizeFor(const Bitmap* image)

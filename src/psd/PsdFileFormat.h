@@ -47,8 +47,17 @@ public:
     static constexpr int64_t maxLargeDimension = 300000;
 
     // Bytes of each channel of one leaf's record, the compression code
-    // included, in record order: alpha, red, green, blue.
-    using ChannelLengths = std::array<int64_t, channelCount>;
+    // included, in record order: alpha, red, green, blue, then its layer
+    // mask (0 for a leaf without one).
+    using ChannelLengths = std::array<int64_t, channelCount + 1>;
+
+    // Whether the leaf's record carries a layer mask: a leaf with an editable
+    // shape does. Some readers (Krita) draw a fill layer from its fill
+    // setting but ignore its vector mask, so the fill would cover the whole
+    // document; they confine it by this mask. It is opaque exactly where the
+    // layer's pixels are, so readers that apply both masks still get the
+    // vector mask's smooth edges.
+    static bool hasShapeMask(const TSLayer& layer);
 
     // Whether the document is written in the large format: asked for, or
     // wider or taller than a version 1 document may be.
@@ -98,11 +107,12 @@ public:
     // alpha. Colour is un-premultiplied on the way.
     static void appendImage(const Bitmap* image, QByteArray& out, int prefixZeros, bool swizzleChannels);
     // Appends the bitmap as a leaf's four channels, alpha, red, green, blue,
-    // each its compression code, its table of packed row lengths and its
-    // packed rows. A bitmap too wide for the table's 16-bit lengths gets raw
-    // channels instead; a `large` document's table holds 32-bit lengths.
-    // Returns the four channels' lengths.
-    static ChannelLengths appendPackedChannels(const Bitmap& image, QByteArray& out, bool large = false);
+    // and its shape mask when `withMask`, each its compression code, its
+    // table of packed row lengths and its packed rows. A bitmap too wide for
+    // the table's 16-bit lengths gets raw channels instead; a `large`
+    // document's table holds 32-bit lengths. Returns the channels' lengths.
+    static ChannelLengths appendPackedChannels(const Bitmap& image, QByteArray& out, bool large = false,
+                                               bool withMask = false);
     // Appends the merged image: one compression code, then red, green, blue
     // and alpha planes, raw or (when the options ask and the width allows)
     // as one table of every plane's packed row lengths and the packed rows.
@@ -118,6 +128,8 @@ public:
     static bool canPackRows(int64_t width, bool large = false);
     // Bytes of one raw channel in a record: width * height + 2; 2 without a bitmap.
     static int64_t channelSizeFor(const Bitmap* image);
+    // The layer mask of a shape: 255 where the bitmap paints, 0 elsewhere.
+    static QByteArray shapeMaskPlane(const Bitmap& image);
 
 private:
     // Appends the document to out; with a drain, hands out to it whenever it

@@ -262,6 +262,16 @@ void expectShapes(const CaptureResult& capture, const std::vector<ShapeExpectati
         const bool gradient = QLatin1String(e.kind) == QLatin1String("gradientfill");
         EXPECT_EQ(pt->second.value("kind").toString(), QLatin1String(e.kind)) << e.name;
         EXPECT_EQ(ag->second.contains("shape"), shape) << e.name;
+        // A shape's layer mask covers the layer, so that readers that ignore
+        // the outline keep the fill inside the box.
+        EXPECT_EQ(ag->second.contains("mask"), shape) << e.name;
+        EXPECT_EQ(pt->second.contains("mask"), shape) << e.name;
+        if (shape) {
+            const QJsonObject mask = ag->second.value("mask").toObject();
+            for (const char* side : {"top", "left", "bottom", "right"})
+                EXPECT_EQ(mask.value(QLatin1String(side)).toInt(), ag->second.value(QLatin1String(side)).toInt()) << e.name << " " << side;
+            EXPECT_EQ(pt->second.value("mask").toArray(), pt->second.value("bbox").toArray()) << e.name;
+        }
         const QString shadowName = QLatin1String(e.name) + QStringLiteral(" shadow");
         EXPECT_EQ(agPsd.count(shadowName), e.shadow ? 1u : 0u) << e.name;
         if (e.shadow) {

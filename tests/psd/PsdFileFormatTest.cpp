@@ -7,6 +7,7 @@
 #include "ReaderFixtures.h"
 #include "TestDocuments.h"
 #include "psd/TypeToolInfo.h"
+#include "model/LayerShape.h"
 
 #include <QStringList>
 
@@ -293,6 +294,49 @@ TEST(PsdFileFormat, DocumentBeyondTheLargeFormatIsAnError)
     EXPECT_TRUE(written.error().is(Error::DocumentTooLarge));
     EXPECT_TRUE(written.message().contains(QStringLiteral("300001"))) << written.message().toStdString();
     EXPECT_EQ(out, "keep");
+}
+
+// A leaf with an editable shape carries a layer mask over its own
+// rectangle, opaque exactly where it paints: raw or packed, in the large
+// format too. A plain leaf has none.
+TEST(PsdFileFormat, ShapeLayerCarriesAMaskOfWhereItPaints)
+{
+    TSImage root({20, 10});
+    root.addLayer(solidBitmap(20, 10, {255, 255, 255, 255}), QStringLiteral("page"), {0, 0});
+    BitmapPtr box = solidBitmap(6, 4, {0, 0, 90, 255});
+    for (const auto& [x, y] : {std::pair{0, 0}, {5, 0}, {0, 3}, {5, 3}}) std::fill_n(box->row(y) + 4 * x, 4, uint8_t(0));
+    box->row(1)[3] = 40; // a soft edge pixel is inside the mask too
+    box->row(1)[0] = 0;
+    box->row(1)[1] = 0;
+    box->row(1)[2] = 40;
+    const LayerPtr shaped = root.addLayer(box, QStringLiteral("button"), {3, 2});
+    LayerShape shape;
+    shape.box = {3, 2, 6, 4};
+    shape.radii = {CornerRadius{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+    shape.fill = {0, 0, 0.35, 1};
+    shaped->setEditableShape(shape);
+    const QByteArray expectedMask = QByteArray::fromHex("00ffffffff00" "ffffffffffff" "ffffffffffff" "00ffffffff00");
+
+    for (const PsdWriteOptions options : {PsdWriteOptions{}, PsdWriteOptions{.compress = true}, PsdWriteOptions{.large = true}}) {
+        SCOPED_TRACE(testing::Message() << "compress " << options.compress << ", large " << options.large);
+        const ParsedPsd psd = parsePsd(writeAndKeep(root, QStringLiteral("shape-mask"), options));
+        ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();
+        ASSERT_EQ(psd.records.size(), 2u);
+        EXPECT_FALSE(psd.records[0].mask.has_value());
+        EXPECT_EQ(psd.records[0].channels.size(), 4u);
+        const ParsedRecord& r = psd.records[1];
+        ASSERT_TRUE(r.mask.has_value());
+        EXPECT_EQ((std::array{r.mask->top, r.mask->left, r.mask->bottom, r.mask->right}), (std::array{2, 3, 6, 9}));
+        EXPECT_EQ(r.mask->defaultColor, 0);
+        EXPECT_EQ(r.mask->flags, 0);
+        ASSERT_EQ(r.channels.size(), 5u);
+        EXPECT_EQ(r.channels[4].first, -2);
+        QString error;
+        const QByteArray mask = channelSamples(r.channelData[4], 6, 4, &error, psd.version == 2);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(sameBytes(mask, expectedMask));
+        EXPECT_FALSE(r.block("SoCo").isEmpty());
+    }
 }
 
 struct NameCase {

@@ -80,7 +80,19 @@ ParsedRecord parseRecord(Reader& r)
     r.u8();
     const uint32_t extraLength = r.u32();
     const qsizetype extraEnd = r.at + extraLength;
-    r.expect(r.u32() == 0, QStringLiteral("layer mask data"));
+    const uint32_t maskLength = r.u32();
+    r.expect(maskLength == 0 || maskLength == 20, QStringLiteral("layer mask data of %1 bytes").arg(maskLength));
+    if (maskLength == 20) {
+        ParsedRecord::Mask mask;
+        mask.top = int32_t(r.u32());
+        mask.left = int32_t(r.u32());
+        mask.bottom = int32_t(r.u32());
+        mask.right = int32_t(r.u32());
+        mask.defaultColor = r.u8();
+        mask.flags = r.u8();
+        r.expect(r.u16() == 0, QStringLiteral("layer mask padding"));
+        record.mask = mask;
+    }
     r.expect(r.u32() == 0, QStringLiteral("blending ranges"));
     const qsizetype nameStart = r.at;
     const uint8_t nameLength = r.u8();

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,12 @@ struct ParsedRecord {
     std::vector<std::pair<int16_t, uint64_t>> channels; // id, length
     QByteArray blendSignature, blendKey;
     uint8_t opacity = 0, clipping = 0, flags = 0;
+    // The layer mask's record, when the layer has one.
+    struct Mask {
+        int32_t top = 0, left = 0, bottom = 0, right = 0;
+        uint8_t defaultColor = 0, flags = 0;
+    };
+    std::optional<Mask> mask;
     QByteArray nameField;                               // length byte, bytes, padding
     QByteArray name;                                    // the bytes the length byte counts
     std::vector<std::pair<QByteArray, QByteArray>> blocks; // key, data

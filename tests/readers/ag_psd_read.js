@@ -35,6 +35,10 @@ function layerInfo(layer) {
                       backgroundType: layer.artboard.backgroundType };
   }
   if (pixels && layer.imageData) info.pixels = sha1(layer.imageData);
+  if (layer.mask) {
+    info.mask = { top: layer.mask.top, left: layer.mask.left, bottom: layer.mask.bottom, right: layer.mask.right,
+                  defaultColor: layer.mask.defaultColor };
+  }
   if (layer.vectorMask) {
     const stroke = layer.vectorStroke;
     info.shape = {

@@ -98,6 +98,8 @@ def layer_info(layer, pixels):
         info["textLayer"] = text_info(layer)
     if layer.has_vector_mask():
         info["shape"] = shape_info(layer)
+    if layer.has_mask():
+        info["mask"] = list(layer.mask.bbox)
     return info
 
 

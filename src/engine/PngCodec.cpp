@@ -56,19 +56,33 @@ Error pngError(const char* what, int code)
     return Error::engine(QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(spng_strerror(code))));
 }
 
+// A decoder over a PNG in memory, with its header read and the size of its
+// image decoded to RGBA8.
+struct OpenedPng {
+    Context ctx;
+    spng_ihdr ihdr{};
+    std::size_t bytes = 0;
+};
+
+Result<OpenedPng> openPng(const uint8_t* data, std::size_t size)
+{
+    OpenedPng png{Context(spng_ctx_new(0))};
+    if (!png.ctx) return Error::engine(QStringLiteral("PNG decoder could not be created"));
+    // Screenshots are ours; their checksums need not be verified twice.
+    spng_set_crc_action(png.ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+    if (int rc = spng_set_png_buffer(png.ctx.get(), data, size)) return pngError("PNG could not be read", rc);
+    if (int rc = spng_get_ihdr(png.ctx.get(), &png.ihdr)) return pngError("PNG header could not be read", rc);
+    if (int rc = spng_decoded_image_size(png.ctx.get(), SPNG_FMT_RGBA8, &png.bytes)) return pngError("PNG could not be sized", rc);
+    return png;
+}
+
 } // namespace
 
 Result<BitmapPtr> PngCodec::decode(const uint8_t* data, std::size_t size)
 {
-    Context ctx(spng_ctx_new(0));
-    if (!ctx) return Error::engine(QStringLiteral("PNG decoder could not be created"));
-    // Screenshots are ours; their checksums need not be verified twice.
-    spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
-    if (int rc = spng_set_png_buffer(ctx.get(), data, size)) return pngError("PNG could not be read", rc);
-    spng_ihdr ihdr{};
-    if (int rc = spng_get_ihdr(ctx.get(), &ihdr)) return pngError("PNG header could not be read", rc);
-    std::size_t bytes = 0;
-    if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes)) return pngError("PNG could not be sized", rc);
+    auto opened = openPng(data, size);
+    if (!opened) return opened.error();
+    const auto& [ctx, ihdr, bytes] = *opened;
     BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({double(ihdr.width), double(ihdr.height)});
     if (bytes != bitmap->bytesPerPlane()) return Error::engine(QStringLiteral("PNG size does not match its header"));
     if (bytes == 0) return bitmap;
@@ -80,14 +94,9 @@ Result<BitmapPtr> PngCodec::decode(const uint8_t* data, std::size_t size)
 
 Status PngCodec::decodeInto(const uint8_t* data, std::size_t size, Bitmap& target, int64_t top)
 {
-    Context ctx(spng_ctx_new(0));
-    if (!ctx) return Error::engine(QStringLiteral("PNG decoder could not be created"));
-    spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
-    if (int rc = spng_set_png_buffer(ctx.get(), data, size)) return pngError("PNG could not be read", rc);
-    spng_ihdr ihdr{};
-    if (int rc = spng_get_ihdr(ctx.get(), &ihdr)) return pngError("PNG header could not be read", rc);
-    std::size_t bytes = 0;
-    if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes)) return pngError("PNG could not be sized", rc);
+    auto opened = openPng(data, size);
+    if (!opened) return opened.error();
+    const auto& [ctx, ihdr, bytes] = *opened;
     if (bytes == 0 || ihdr.width == 0) return {};
     if (int rc = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         return pngError("PNG could not be decoded", rc);

@@ -35,7 +35,8 @@ QString PsdExport::formatNote(const TSImage& root, const QString& path)
     if (namesLargeDocument(path) || !PsdFileFormat::isLarge(root, {})) return {};
     return QCoreApplication::translate("PsdExport",
         "the document is %1 × %2 px, more than the %3 px each way a PSD file holds: \"%4\" is written in the "
-        "large document format (PSB), which some editors (GIMP 2.10) do not open")
+        "large document format (PSB), which some editors (GIMP 2.10) do not open; a name ending in .psb suits "
+        "editors that go by the name")
         .arg(root.width()).arg(root.height()).arg(PsdFileFormat::maxDimension).arg(path);
 }
 

@@ -22,15 +22,15 @@ class FolderNames {
 public:
     explicit FolderNames(const QString& folder) : folder_(folder) {}
 
-    // A free path for a document named `base`, kept from every other page
+    // A free path for a document named `base` with `extension`, kept from every other page
     // of the run until released, and from other programs writing into the
     // same folder at the same time: the name is claimed by creating an
     // empty file under it, which the document then replaces.
-    QString reserve(const QString& base)
+    QString reserve(const QString& base, const QString& extension)
     {
         std::lock_guard guard(lock_);
         for (;;) {
-            const QString name = FileNames::freeName(base, QStringLiteral(".psd"), [this](const QString& candidate) {
+            const QString name = FileNames::freeName(base, extension, [this](const QString& candidate) {
                 return taken_.contains(candidate) || QFileInfo::exists(folder_.filePath(candidate));
             });
             QFile claim(folder_.filePath(name));
@@ -90,7 +90,10 @@ void capturePage(const BatchOptions& options, FolderNames& names, PageResult& re
         result.error = outcome.message();
         return;
     }
-    const QString path = names.reserve(FileNames::proposedFileName(title ? std::optional(*title) : std::nullopt, result.url.toString()));
+    // A document too large for a PSD file is named as the large format's.
+    const QString extension = PsdFileFormat::isLarge(*outcome->page, options.write) ? QStringLiteral(".psb") : QStringLiteral(".psd");
+    const QString path = names.reserve(FileNames::proposedFileName(title ? std::optional(*title) : std::nullopt, result.url.toString()),
+                                       extension);
     if (Status written = PsdExport::write(*outcome->page, path, options.write); !written) {
         names.release(path);
         result.error = written.message();

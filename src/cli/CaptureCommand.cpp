@@ -35,7 +35,7 @@ const char* const kUsage =
     "  -o, --output FILE the PSD file to write; a folder (ending in / or existing) for many pages:\n"
     "                    each is named after its title (else its host), \"Title 2.psd\" when taken;\n"
     "                    a document over 30000 px either way, or a FILE ending in .psb, is written\n"
-    "                    in the large document format (PSB)\n"
+    "                    in the large document format (PSB), named .psb in a folder\n"
     "  --list FILE       capture the pages listed in FILE too: one address or path a line,\n"
     "                    blank lines and lines starting with # skipped\n"
     "  --jobs N          pages captured at the same time, each by a browser of its own\n"

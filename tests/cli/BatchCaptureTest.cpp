@@ -122,6 +122,26 @@ TEST(BatchCapture, PagesGoIntoAFolderNamedAfterTheirTitles)
     for (const QString& name : written) EXPECT_TRUE(isPsd(QDir(folder).filePath(name))) << name.toStdString();
 }
 
+// A page taller than a PSD file may be is written in the large document
+// format and named for it; a short one beside it stays a .psd.
+TEST(BatchCapture, TallPageIsNamedForTheLargeFormat)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("out") + "/";
+    const Outcome run = tessary({"capture", fixture("tall.html"), fixture("beta.html"), "-o", folder, "--height", "full",
+                                 "--no-scroll", "--jobs", "1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(fixture("tall.html") + " -> " + folder + "Tall page.psb\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(fixture("beta.html") + " -> " + folder + "Beta page.psd\n")) << run.out.toStdString();
+    EXPECT_FALSE(run.err.contains("(PSB)")) << "the name already says so: " << run.err.toStdString();
+    QFile tall(folder + "Tall page.psb");
+    ASSERT_TRUE(tall.open(QIODevice::ReadOnly));
+    const QByteArray header = tall.read(26);
+    EXPECT_EQ(header.mid(0, 6), QByteArray("8BPS\x00\x02", 6));
+    EXPECT_GT(qFromBigEndian<quint32>(header.constData() + 14), 30000u);
+    EXPECT_TRUE(isWholePsd(folder + "Beta page.psd"));
+}
+
 // A list of pages (with comments and blank lines) and a page on the command
 // line, one at a time, into an existing folder: a file already there keeps
 // its name and contents, the new document gets the next free name.

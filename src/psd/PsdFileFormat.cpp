@@ -118,6 +118,14 @@ void appendPackedPlanes(const uint8_t* src, int planes, int64_t width, int64_t h
     w.appendData(packed);
 }
 
+// Appends the bitmap's shape mask as a raw channel: its compression code and samples.
+void appendRawShapeMask(const Bitmap& image, QByteArray& out)
+{
+    ByteWriter w(out);
+    w.appendUInt16Big(PsdFileFormat::rawCompression);
+    w.appendData(PsdFileFormat::shapeMaskPlane(image));
+}
+
 // The bitmap's four un-premultiplied planes, without prefix bytes.
 QByteArray planesOf(const Bitmap& image, bool swizzleChannels)
 {
@@ -346,11 +354,7 @@ std::vector<PsdFileFormat::ChannelLengths> PsdFileFormat::writeImageData(const T
             appendImage(child->image().get(), out, 2, true);
             const int64_t raw = channelSizeFor(child->image().get());
             const bool masked = hasShapeMask(*child);
-            if (masked) {
-                ByteWriter w(out);
-                w.appendUInt16Big(rawCompression);
-                w.appendData(shapeMaskPlane(*child->image()));
-            }
+            if (masked) appendRawShapeMask(*child->image(), out);
             lengths.push_back({raw, raw, raw, raw, masked ? raw : 0});
         }
         if (spill) spill(out);
@@ -375,11 +379,7 @@ PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& 
     if (!canPackRows(image.width(), large)) {
         appendImage(&image, out, 2, true);
         const int64_t raw = channelSizeFor(&image);
-        if (withMask) {
-            ByteWriter w(out);
-            w.appendUInt16Big(rawCompression);
-            w.appendData(shapeMaskPlane(image));
-        }
+        if (withMask) appendRawShapeMask(image, out);
         return {raw, raw, raw, raw, withMask ? raw : 0};
     }
     QByteArray planes = planesOf(image, true);

@@ -4,6 +4,7 @@
 // latency for one screenshot measured in the same run.
 #include "engine/Browser.h"
 #include "engine/WebView.h"
+#include "jobs/AllocatorArenas.h"
 #include "jobs/CapturePipeline.h"
 
 #include <benchmark/benchmark.h>
@@ -130,6 +131,7 @@ void BM_ScreenshotLatency(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    useOneAllocatorArena();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     BrowserOptions options;

@@ -12,6 +12,7 @@
 // lists, and code blocks of highlighted spans).
 #include "engine/Browser.h"
 #include "engine/WebView.h"
+#include "jobs/AllocatorArenas.h"
 #include "jobs/CapturePipeline.h"
 #include "psd/PsdExport.h"
 
@@ -160,6 +161,7 @@ void BM_Scale(benchmark::State& state, const QString& shape)
 
 int main(int argc, char** argv)
 {
+    useOneAllocatorArena();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     BrowserOptions options;

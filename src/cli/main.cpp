@@ -4,6 +4,7 @@
 #include "cli/ScreenshotCommand.h"
 #include "cli/WindowProgram.h"
 #include "engine/Resources.h"
+#include "jobs/AllocatorArenas.h"
 
 #include <QCoreApplication>
 
@@ -62,6 +63,7 @@ bool opensWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    useOneAllocatorArena();
     if (opensWindow(argc, argv)) {
         if (!WindowProgram::hasDisplay()) {
             std::fprintf(stderr, "tessary: no display to open a window on ('tessary --help' lists the commands)\n");

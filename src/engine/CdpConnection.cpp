@@ -110,7 +110,7 @@ void CdpConnection::readLoop()
     for (;;) {
         const auto status = transport_->receive(text, kPollMs);
         if (status == PipeTransport::ReadStatus::Closed) break;
-        if (status == PipeTransport::ReadStatus::Message) route(text);
+        if (status == PipeTransport::ReadStatus::Message) route(std::move(text));
         expireOverdue();
     }
     {
@@ -128,7 +128,7 @@ void CdpConnection::readLoop()
 // megabytes, which a JSON parser reads a character at a time. A reply that
 // begins {"id":N,"result":{"data":" has its data string (base64 needs no
 // escapes) cut out before parsing and put back after.
-Json parseMessage(const std::string& text)
+Json parseMessage(std::string text)
 {
     constexpr std::size_t kLargeMessage = 256 * 1024;
     static const std::string kIdKey = "{\"id\":";
@@ -146,19 +146,22 @@ Json parseMessage(const std::string& text)
     rest.append(text, 0, start).append(text, end, std::string::npos);
     Json message = Json::parse(rest, nullptr, false);
     if (message.is_discarded()) return message;
-    message["result"]["data"] = text.substr(start, end - start);
+    // The data string keeps the message's storage: no second copy of it.
+    text.resize(end);
+    text.erase(0, start);
+    message["result"]["data"] = std::move(text);
     return message;
 }
 
-void CdpConnection::route(const std::string& text)
+void CdpConnection::route(std::string text)
 {
-    const Json message = parseMessage(text);
+    Json message = parseMessage(std::move(text));
     if (!message.is_object()) return;
-    if (message.contains("id")) deliverReply(message);
+    if (message.contains("id")) deliverReply(std::move(message));
     else if (message.contains("method")) deliverEvent(message);
 }
 
-void CdpConnection::deliverReply(const Json& message)
+void CdpConnection::deliverReply(Json message)
 {
     const Json idField = message.value("id", Json());
     if (!idField.is_number_integer()) return; // not a reply of ours
@@ -176,7 +179,9 @@ void CdpConnection::deliverReply(const Json& message)
         entry.done(Error::engine(failure(entry.method, QString::fromStdString(text))));
         return;
     }
-    entry.done(message.value("result", Json::object()));
+    // Moved, not copied: a page's records can make a reply of many megabytes.
+    auto result = message.find("result");
+    entry.done(result != message.end() ? std::move(*result) : Json::object());
 }
 
 void CdpConnection::deliverEvent(const Json& message)

@@ -72,8 +72,8 @@ private:
     };
 
     void readLoop();
-    void route(const std::string& text);
-    void deliverReply(const Json& message);
+    void route(std::string text);
+    void deliverReply(Json message);
     void deliverEvent(const Json& message);
     void expireOverdue();
     void failSession(const std::string& sessionId, const QString& reason);
@@ -95,7 +95,7 @@ private:
 };
 
 // Parses one protocol message; not JSON gives a discarded value.
-Json parseMessage(const std::string& text);
+Json parseMessage(std::string text);
 
 // "Page.captureScreenshot timed out after 30 s".
 QString timeoutMessage(const std::string& method, std::chrono::milliseconds timeout);

@@ -43,8 +43,18 @@ bool PipeTransport::takeBufferedMessage(std::string& message)
         scanned_ = buffer_.size();
         return false;
     }
-    message.assign(buffer_, 0, end);
-    buffer_.erase(0, end + 1);
+    if (end < kReadChunk) {
+        message.assign(buffer_, 0, end);
+        buffer_.erase(0, end + 1);
+    } else {
+        // A long message (a screenshot, a page's records) takes the buffer's
+        // storage with it instead of being copied, and leaves no buffer of
+        // its size behind once it is read.
+        std::string rest(buffer_, end + 1);
+        message = std::move(buffer_);
+        message.resize(end);
+        buffer_ = std::move(rest);
+    }
     scanned_ = 0;
     return true;
 }

@@ -394,8 +394,8 @@ Result<Json> WebView::callPageFunction(const PageFunction& function, std::chrono
         const std::string text = exception.value("description", details->value("text", std::string()));
         return Error::engine(QStringLiteral("The page's script failed: %1").arg(QString::fromStdString(text)));
     }
-    const Json result = reply->value("result", Json::object());
-    if (const auto value = result.find("value"); value != result.end()) return *value;
+    if (const auto result = reply->find("result"); result != reply->end())
+        if (const auto value = result->find("value"); value != result->end()) return std::move(*value);
     return Json();
 }
 
@@ -573,7 +573,13 @@ Status WebView::captureTile(const Rect& rect, double scale, bool beyondViewport,
     if (!reply) return reply.error();
     const auto data = reply->find("data");
     if (data == reply->end() || !data->is_string()) return Error::engine(QStringLiteral("Page.captureScreenshot gave no image"));
-    const auto png = decodeBase64(data->get_ref<const std::string&>());
+    std::optional<std::vector<unsigned char>> png;
+    {
+        // The text goes as soon as it is decoded: only the image file and
+        // the band are in memory while the pixels are decoded.
+        const std::string base64 = std::move(data->get_ref<std::string&>());
+        png = decodeBase64(base64);
+    }
     if (!png) return Error::engine(QStringLiteral("Page.captureScreenshot gave an image that is not base64"));
     return PngCodec::decodeInto(png->data(), png->size(), target, top);
 }

@@ -71,13 +71,13 @@ public:
 
     // Text an image editor can change, kept beside the pixels; a writer
     // turns it into its format's text record.
-    const std::optional<LayerText>& editableText() const { return text_; }
-    void setEditableText(std::optional<LayerText> text) { text_ = std::move(text); }
+    const LayerText* editableText() const { return text_.get(); }
+    void setEditableText(std::optional<LayerText> text) { text_ = text ? std::make_unique<const LayerText>(std::move(*text)) : nullptr; }
 
     // A shape an image editor can change, kept beside the pixels (which show
     // the same box); a writer turns it into its format's vector records.
-    const std::optional<LayerShape>& editableShape() const { return shape_; }
-    void setEditableShape(std::optional<LayerShape> shape) { shape_ = std::move(shape); }
+    const LayerShape* editableShape() const { return shape_.get(); }
+    void setEditableShape(std::optional<LayerShape> shape) { shape_ = shape ? std::make_unique<const LayerShape>(std::move(*shape)) : nullptr; }
 
     float opacity() const { return opacity_; }
     void setOpacity(float opacity) { opacity_ = opacity; }
@@ -98,8 +98,10 @@ private:
     BitmapPtr image_;
     Point position_;
     std::vector<LayerInfoEntry> info_;
-    std::optional<LayerText> text_;
-    std::optional<LayerShape> shape_;
+    // Few layers have either, and a page may have tens of thousands of
+    // layers: kept apart so that the others do not carry their room.
+    std::unique_ptr<const LayerText> text_;
+    std::unique_ptr<const LayerShape> shape_;
     float opacity_ = 1.0f;
     BlendMode blendMode_ = BlendMode::Normal;
 };

@@ -180,7 +180,7 @@ bool PsdFileFormat::isWritten(const TSLayer& layer)
 
 bool PsdFileFormat::hasShapeMask(const TSLayer& layer)
 {
-    return !layer.isGroup() && layer.editableShape().has_value() && layer.image();
+    return !layer.isGroup() && layer.editableShape() && layer.image();
 }
 
 bool PsdFileFormat::isLarge(const TSImage& root, PsdWriteOptions options)

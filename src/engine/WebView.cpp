@@ -26,11 +26,16 @@ const char* const kConsoleBinding = "__ts_RxN4H_console";
 // records the whole document, so the fewer tiles the better.
 constexpr double kMaxTileDevicePixels = 32768;
 constexpr double kMaxTileArea = 16384.0 * 1024;
-// What one rendering costs, in milliseconds: inside the viewport, and beyond
-// it (a fixed part and a part per pixel of document height).
-constexpr double kInViewportRenderCost = 55;
-constexpr double kBeyondViewportRenderCost = 60;
-constexpr double kBeyondViewportCostPerPixel = 0.008;
+// What one rendering costs, in milliseconds, as a fixed part and a part per
+// pixel of document height: a tile beyond the viewport (the browser lays out
+// and records the whole document for it), and a viewport's worth after
+// scrolling (the page is painted anew at each scroll, which costs more the
+// longer the page). Measured on documentation pages 6,000 to 250,000 px
+// tall.
+constexpr double kInViewportRenderCost = 30;
+constexpr double kInViewportCostPerPixel = 0.0007;
+constexpr double kBeyondViewportRenderCost = 100;
+constexpr double kBeyondViewportCostPerPixel = 0.005;
 
 // The height in device pixels of the tiles a rendering this many device
 // pixels wide is made of.
@@ -584,15 +589,13 @@ Status WebView::captureTile(const Rect& rect, double scale, bool beyondViewport,
     return PngCodec::decodeInto(png->data(), png->size(), target, top);
 }
 
-bool WebView::scrollingIsCheaper(const Rect& rect, double documentHeight) const
+bool WebView::scrollingIsCheaper(const Rect& rect, double scale, double documentHeight) const
 {
-    // Measured: a rendering inside the viewport costs about as much as the
-    // fixed part of one beyond it, which then grows by about 8 ms per 1,000
-    // px of document height (the browser lays out and records the whole
-    // document for it).
     if (rect.width > bounds_.width || bounds_.height < 1) return false;
     const double parts = std::ceil(rect.height / bounds_.height);
-    return parts * kInViewportRenderCost < kBeyondViewportRenderCost + kBeyondViewportCostPerPixel * documentHeight;
+    const double tiles = std::ceil(rect.height * scale / tileDevicePixels(rect.width * scale));
+    return parts * (kInViewportRenderCost + kInViewportCostPerPixel * documentHeight)
+           < tiles * (kBeyondViewportRenderCost + kBeyondViewportCostPerPixel * documentHeight);
 }
 
 std::optional<Result<BitmapPtr>> WebView::imageByScrolling(const Rect& rect, double scale)
@@ -632,7 +635,7 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
     if (beyond && guarded && scrolling == Scrolling::MayScroll) {
         auto document = documentSize();
         std::optional<Result<BitmapPtr>> scrolled;
-        if (document && scrollingIsCheaper(rect, document->height)) scrolled = imageByScrolling(rect, scale);
+        if (document && scrollingIsCheaper(rect, scale, document->height)) scrolled = imageByScrolling(rect, scale);
         if (scrolled && !*scrolled) {
             callPageFunction({engineObjectName(), QStringLiteral("endRender")});
             return *scrolled;

@@ -211,8 +211,9 @@ private:
     // renders beyond the viewport).
     std::optional<Result<BitmapPtr>> imageByScrolling(const Rect& rect, double scale);
     // Whether scrolling to each viewport-high part of `rect` is cheaper than
-    // one rendering beyond the viewport of a document `documentHeight` high.
-    bool scrollingIsCheaper(const Rect& rect, double documentHeight) const;
+    // rendering it in tiles beyond the viewport of a document
+    // `documentHeight` high.
+    bool scrollingIsCheaper(const Rect& rect, double scale, double documentHeight) const;
 
     // Replies to commands sent without waiting may arrive after this view is
     // gone; their callbacks run only while the view lives.

@@ -7,7 +7,7 @@
 //
 //     bench_scale [--benchmark_filter=docs]
 //
-// Two shapes of page: "divs" (one <div> with a number per row) and "docs"
+// Two shapes of page: "divs" (<div>s with a number, four per row) and "docs"
 // (a documentation page: headings, paragraphs with inline code and links,
 // lists, and code blocks of highlighted spans).
 #include "engine/Browser.h"
@@ -32,11 +32,13 @@ namespace {
 std::unique_ptr<Browser> browser;
 std::unique_ptr<QTemporaryDir> scratch;
 
-// Rows of numbered divs: each row is a div and its text, two elements.
+// Numbered divs, four to a row: each is a div and its text, two elements.
+// (One to a row, 40,000 elements would be taller than a PSD file holds.)
 QString divsPage(int elements)
 {
     QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=utf-8><style>"
-                                  "body{margin:8px;font:14px 'Liberation Sans',sans-serif}</style></head><body>");
+                                  "body{margin:8px;font:14px 'Liberation Sans',sans-serif;"
+                                  "display:grid;grid-template-columns:repeat(4,1fr)}</style></head><body>");
     for (int i = 0; i < elements / 2; ++i) html += QStringLiteral("<div>%1</div>").arg(i);
     return html + QStringLiteral("</body></html>");
 }

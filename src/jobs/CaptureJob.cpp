@@ -23,6 +23,8 @@ constexpr double kMinimumMargin = 200;
 constexpr double kMaxEmptyArea = 2e6;
 // The most layer records a PSD file holds (a group takes two).
 constexpr int64_t kMostLayerRecords = 32767;
+// The most pixels a PSD file's document has either way (in its large format).
+constexpr double kMostDocumentPixels = 300000;
 // The most device pixels one band's rendering holds (64 MB), unless a
 // single member is larger: on very tall pages a batch is rendered in bands
 // of about this size rather than in one page-sized bitmap.
@@ -64,6 +66,13 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
     view_ = &view;
     size_ = size;
     scale_ = float(options_.scale);
+    // A page longer than a file holds is captured down to what it holds,
+    // rather than captured whole and then refused when it is saved.
+    if (size.height * scale_ > kMostDocumentPixels) {
+        size_.height = std::floor(kMostDocumentPixels / scale_);
+        notes_ << QStringLiteral("the page is %1 px tall, more than a PSD file holds at scale %2; captured its first %3 px")
+                      .arg(size.height).arg(double(scale_)).arg(size_.height);
+    }
     completion_ = std::move(completion);
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
     const std::weak_ptr<CaptureJob> weak = self;
@@ -74,7 +83,7 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
     if (ended) onCleanup(std::move(ended));
     const auto setupBegan = std::chrono::steady_clock::now();
 
-    auto page = TSPage::create(view, size);
+    auto page = TSPage::create(view, size_);
     if (!page) return fail((page.error()));
     page_ = *page;
     page_->setWidth(int32_t(float(page_->width()) * scale_));
@@ -451,7 +460,7 @@ void CaptureJob::finishCapture(int count)
     page_->replaceGroupsWithOnlyOneSubLayer();
     resolvePlusLighter(*page_);
     page_->flattenGroupsDeeperThan(options_.maxLayerDepth);
-    QStringList warnings;
+    QStringList warnings = notes_;
     const LayerFit fit = fitLayerRecords(*page_, kMostLayerRecords, options_.maxLayerDepth);
     if (fit.depth >= 0)
         warnings << QStringLiteral("the page has %1 layers and groups, more than a PSD file holds (%2): groups are kept %3 levels deep")

@@ -134,6 +134,8 @@ private:
     std::shared_ptr<ProgressHandler> progress_;
     WebView* view_ = nullptr;
     Size size_;
+    // What the outcome says about the page besides its layers.
+    QStringList notes_;
     CaptureOptions options_;
     float scale_ = 1.0f;
     Completion completion_;

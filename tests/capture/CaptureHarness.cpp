@@ -103,6 +103,7 @@ CaptureResult captureFixture(const QString& name, const CaptureSettings& setting
         return result;
     }
     result.page = outcome->page;
+    result.warnings << outcome->warnings;
     result.sizeLimitReached = outcome->sizeLimitReached;
     result.stats = outcome->stats;
     if (result.page->children()->empty()) return result;

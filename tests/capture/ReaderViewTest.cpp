@@ -119,4 +119,26 @@ TEST(ReaderView, LongPageBeyondTheHeightLimitIsCapturedWhole)
     EXPECT_TRUE(capture.warnings.isEmpty()) << capture.warnings.join('\n').toStdString();
 }
 
+// A page longer than a PSD file holds (300,000 px either way) is captured
+// down to its first 300,000 px, with a note, rather than captured whole and
+// then refused when it is saved.
+TEST(ReaderView, PageLongerThanAFileHoldsIsCapturedToWhatItHolds)
+{
+    CaptureSettings settings;
+    settings.width = 100;
+    settings.fullHeight = true;
+    settings.scrollThrough = false;
+    const CaptureResult capture = captureFixture(QStringLiteral("longer-than-a-file.html"), settings);
+    ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+    ASSERT_FALSE(capture.psdPath.isEmpty());
+    EXPECT_EQ(capture.page->height(), 300000);
+    ASSERT_EQ(capture.warnings.size(), 1) << capture.warnings.join('\n').toStdString();
+    EXPECT_TRUE(capture.warnings.front().contains(QStringLiteral("300080 px tall"))) << capture.warnings.front().toStdString();
+    EXPECT_TRUE(capture.warnings.front().contains(QStringLiteral("captured its first 300000 px"))) << capture.warnings.front().toStdString();
+    QStringList names;
+    for (const LayerPtr& layer : capture.page->allLayers()) names << layer->name();
+    EXPECT_TRUE(names.contains(QStringLiteral("top"))) << names.join(' ').toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("foot"))) << names.join(' ').toStdString();
+}
+
 } // namespace

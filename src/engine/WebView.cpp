@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -578,13 +579,9 @@ Status WebView::captureTile(const Rect& rect, double scale, bool beyondViewport,
     if (!reply) return reply.error();
     const auto data = reply->find("data");
     if (data == reply->end() || !data->is_string()) return Error::engine(QStringLiteral("Page.captureScreenshot gave no image"));
-    std::optional<std::vector<unsigned char>> png;
-    {
-        // The text goes as soon as it is decoded: only the image file and
-        // the band are in memory while the pixels are decoded.
-        const std::string base64 = std::move(data->get_ref<std::string&>());
-        png = decodeBase64(base64);
-    }
+    // The text goes as soon as it is decoded: only the image file and the
+    // band are in memory while the pixels are decoded.
+    const auto png = decodeBase64(std::exchange(data->get_ref<std::string&>(), std::string()));
     if (!png) return Error::engine(QStringLiteral("Page.captureScreenshot gave an image that is not base64"));
     return PngCodec::decodeInto(png->data(), png->size(), target, top);
 }

@@ -8,6 +8,7 @@
 #include "model/AlphaMask.h"
 #include "model/LayerBudget.h"
 #include "model/PlusLighter.h"
+#include "psd/PsdFileFormat.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,10 +22,10 @@ constexpr double kMinimumMargin = 200;
 // A batch whose members lie far apart is rendered in bands when the empty
 // area between them would cost more than another screenshot.
 constexpr double kMaxEmptyArea = 2e6;
-// The most layer records a PSD file holds (a group takes two).
-constexpr int64_t kMostLayerRecords = 32767;
-// The most pixels a PSD file's document has either way (in its large format).
-constexpr double kMostDocumentPixels = 300000;
+// The most layer records a PSD file holds (a group takes two), and the most
+// pixels its document has either way (in its large format).
+constexpr int64_t kMostLayerRecords = PsdFileFormat::maxLayerCount;
+constexpr double kMostDocumentPixels = PsdFileFormat::maxLargeDimension;
 // The most device pixels one band's rendering holds (64 MB), unless a
 // single member is larger: on very tall pages a batch is rendered in bands
 // of about this size rather than in one page-sized bitmap.

@@ -642,9 +642,11 @@
         };
     };
 
-    // Elements whose own painting never is a plain box.
+    // Elements whose own painting never is a plain box. A button is not
+    // among them: styled, it paints its box like any element (its label is
+    // text of its own), and a native one's outset border keeps it a picture.
     var NOT_A_BOX = {HTML: 1, BODY: 1, IMG: 1, VIDEO: 1, CANVAS: 1, IFRAME: 1, INPUT: 1, TEXTAREA: 1, SELECT: 1,
-        BUTTON: 1, OBJECT: 1, EMBED: 1, AUDIO: 1, METER: 1, PROGRESS: 1};
+        OBJECT: 1, EMBED: 1, AUDIO: 1, METER: 1, PROGRESS: 1};
 
     // A corner's radii in pixels: a computed "<h> [<v>]" of lengths or
     // percentages of the box's width and height.

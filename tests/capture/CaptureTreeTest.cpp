@@ -318,8 +318,8 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     settings.fullHeight = true;
     const CaptureResult capture = captureFixture(QStringLiteral("shapes.html"), settings);
     ASSERT_FALSE(capture.error);
-    EXPECT_EQ(capture.stats.boxes, 13); // every box paints one; the glass box's background is translucent
-    EXPECT_EQ(capture.stats.shapeLayers, 10);
+    EXPECT_EQ(capture.stats.boxes, 15); // every box paints one; the glass box's background is translucent
+    EXPECT_EQ(capture.stats.shapeLayers, 11);
     expectShapes(capture, {
         {"div.square", "solidcolorfill", {63, 81, 181}, 4, 0, {}},
         {"div.card", "solidcolorfill", {255, 255, 255}, 8, 1, {197, 202, 233}},
@@ -334,6 +334,8 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
         {"div.mixed", "pixel", {}, 0, 0, {}},
         {"div.glass", "pixel", {}, 0, 0, {}},
         {"div.soft", "solidcolorfill", {255, 255, 255}, 8, 1, {227, 232, 240}},
+        {"button.action", "solidcolorfill", {46, 125, 50}, 8, 0, {}},
+        {"button", "pixel", {}, 0, 0, {}}, // the browser's own look
     });
 }
 

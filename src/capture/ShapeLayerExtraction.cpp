@@ -18,7 +18,7 @@ namespace {
 // Differences up to this many levels count as the same colour.
 constexpr int kSameLevels = 3;
 // Where the drawing changes colour, antialiasing may differ up to this many
-// levels.
+// levels (for an opaque edge; in proportion for a translucent one).
 constexpr int kEdgeLevels = 128;
 // How many pixels per pixel of outline may differ by more than kSameLevels.
 constexpr double kEdgePixelsPerLength = 1.5;
@@ -35,6 +35,13 @@ QPainterPath pathOf(const LayerShape& shape)
     }
     path.closeSubpath();
     return path;
+}
+
+// What a pixel wholly inside the shape's edge holds: the border's alpha, or
+// the fill's for a box without one.
+int coveredAlpha(const LayerShape& shape)
+{
+    return int(std::lround(255 * (shape.hasBorder() ? shape.borderColor.alpha : shape.fill.alpha)));
 }
 
 QColor qColor(const TextColor& c)
@@ -76,7 +83,8 @@ std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale)
         gradient->length *= scale;
     }
     const std::optional<TextColor> fill = gradient ? gradient->stops.front().color : parseCssColor(facts.background);
-    if (!fill || fill->alpha < 1) return std::nullopt;
+    if (!fill || fill->alpha <= 0) return std::nullopt;
+    if (fill->alpha < 1 && (gradient || facts.borderWidth > 0)) return std::nullopt;
     LayerShape shape;
     shape.gradient = gradient;
     // The page paints boxes with their edges rounded to whole pixels.
@@ -111,13 +119,14 @@ LayerShape shapeSnappedToPixels(LayerShape shape, const Bitmap& image, Point pos
     const int middleY = int(std::floor(shape.box.y + shape.box.height / 2 - position.y));
     if (middleX < 0 || middleX >= width || middleY < 0 || middleY >= height) return shape;
     const auto alpha = [&](int x, int y) { return image.row(y)[4 * x + 3]; };
+    const int covered = coveredAlpha(shape);
     // The first pixel painted from `from` on in steps of `step`, when the
     // edge there is crisp: nothing before it, fully covered itself.
     const auto crispEdge = [&](int from, int step, int count, auto alphaAt) -> std::optional<int> {
         for (int i = from; i >= 0 && i < count; i += step) {
             const int a = alphaAt(i);
             if (a <= kSameLevels) continue;
-            if (a < 255 - kSameLevels) return std::nullopt;
+            if (a < covered - kSameLevels) return std::nullopt;
             return i;
         }
         return std::nullopt;
@@ -190,6 +199,9 @@ bool shapeMatchesPixels(const LayerShape& shape, const Bitmap& image, Point posi
         }
         return true;
     };
+    // Antialiasing differs in proportion to what the edge covers: less for a
+    // translucent box.
+    const int edgeLevels = kEdgeLevels * coveredAlpha(shape) / 255;
     int edgePixels = 0, shiftedPixels = 0;
     for (int y = 0; y < height; ++y) {
         const uint8_t* a = image.row(y);
@@ -198,7 +210,7 @@ bool shapeMatchesPixels(const LayerShape& shape, const Bitmap& image, Point posi
             const int most = difference(a + 4 * x, b + 4 * x);
             if (most <= kSameLevels) continue;
             if (!onEdge(x, y)) return false;
-            if (most > kEdgeLevels) {
+            if (most > edgeLevels) {
                 if (!amongNeighbours(x, y, a + 4 * x)) return false;
                 ++shiftedPixels;
             }
@@ -213,4 +225,22 @@ bool shapeMatchesPixels(const LayerShape& shape, const Bitmap& image, Point posi
         if (r.x > 0 && r.y > 0) shiftsAllowed += std::max(4.0, std::ceil(std::max(r.x, r.y) / 3));
     if (shape.hasBorder()) shiftsAllowed *= 2;
     return shiftedPixels <= shiftsAllowed && edgePixels <= kEdgePixelsPerLength * outlineLength + 8;
+}
+
+uint8_t fillOpacityByte(const LayerShape& shape)
+{
+    return uint8_t(std::lround(255 * std::clamp(shape.fill.alpha, 0.0, 1.0)));
+}
+
+BitmapPtr pixelsBeneathOpacity(const Bitmap& image, uint8_t opacityByte)
+{
+    BitmapPtr out = Bitmap::bitmapRGBAWithSize(image.size());
+    if (opacityByte == 0) return out;
+    for (int64_t y = 0; y < image.height(); ++y) {
+        const uint8_t* from = image.row(y);
+        uint8_t* to = out->row(y);
+        for (std::size_t i = 0; i < image.bytesPerRow(); ++i)
+            to[i] = uint8_t(std::min(255, (int(from[i]) * 255 + opacityByte / 2) / opacityByte));
+    }
+    return out;
 }

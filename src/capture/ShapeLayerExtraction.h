@@ -9,8 +9,9 @@
 // The shape of a plain box, in document pixels at the capture scale, its
 // edges on whole pixels as the page paints them, its corner radii reduced
 // the way the page reduces radii that overlap. Nothing
-// when the box cannot be a shape: a box that is not plain, a background
-// that is not opaque (or a gradient it cannot show), a border that is not
+// when the box cannot be a shape: a box that is not plain, no background,
+// a translucent background with a border or a gradient (a layer's opacity
+// would fade both), a gradient it cannot show, a border that is not
 // opaque, or no area. A gradient comes with its geometry in the same
 // pixels.
 std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale);
@@ -27,3 +28,13 @@ LayerShape shapeSnappedToPixels(LayerShape shape, const Bitmap& image, Point pos
 // differ more, and for a few pixels of rounded corners that run a fraction
 // of a pixel beside the drawing's.
 bool shapeMatchesPixels(const LayerShape& shape, const Bitmap& image, Point position);
+
+// The opacity, as the layer's opacity byte holds it, of a translucent
+// shape's fill: its layer carries it, so that an editor shows the fill's
+// colour at that opacity.
+uint8_t fillOpacityByte(const LayerShape& shape);
+
+// The pixels of a translucent box as they are beneath a layer opacity of
+// `opacityByte`: every sample divided by that opacity (at most opaque), so
+// that the layer at that opacity shows what `image` shows.
+BitmapPtr pixelsBeneathOpacity(const Bitmap& image, uint8_t opacityByte);

@@ -330,8 +330,16 @@ void CaptureJob::addBitmap(const Member& member, const LayerCut& cut, const std:
     operation(Operation::create([self, bitmap, shape] {
         const BitmapPtr pixels = bitmap->storedImage();
         if (!pixels) return;
-        const LayerShape snapped = shapeSnappedToPixels(*shape, *pixels, bitmap->position());
+        LayerShape snapped = shapeSnappedToPixels(*shape, *pixels, bitmap->position());
         if (!shapeMatchesPixels(snapped, *pixels, bitmap->position())) return;
+        if (snapped.fill.alpha < 1) {
+            // A translucent fill: the layer's opacity fades the fill's
+            // colour, and its pixels are held as they are beneath it.
+            const uint8_t opacity = fillOpacityByte(snapped);
+            bitmap->setImage(pixelsBeneathOpacity(*pixels, opacity));
+            bitmap->setOpacity(float(opacity) / 255);
+            snapped.fill.alpha = 1;
+        }
         bitmap->setEditableShape(snapped);
         ++self->shapeLayers_;
     }));

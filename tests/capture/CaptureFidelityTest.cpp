@@ -1,6 +1,7 @@
 // A capture is right when the document looks like the page: psd-tools'
 // composite of the layers must match Chromium's own rendering of the same
-// page on white, at scale 1 and 2.
+// page on white, at scale 1 and 2, with shape layers drawn from their
+// vectors and from their pixels.
 #include "CaptureHarness.h"
 
 #include <QFileInfo>
@@ -35,6 +36,13 @@ TEST_P(CaptureFidelity, CompositeMatchesTheBrowsersRendering)
     EXPECT_GE(within, 0.995) << c.fixture << " at scale " << scale << ": "
                              << QJsonDocument(likeness.comparison).toJson(QJsonDocument::Compact).toStdString()
                              << " (differences in " << likeness.diffPng.toStdString() << ")";
+    if (c.shapes) {
+        // Readers that know no fill layers show the shapes' own pixels, a
+        // translucent box's at its layer's opacity.
+        const double pixels = likeness.comparison.value("pixelsWithin2").toDouble();
+        RecordProperty("pixelsWithin2", QString::number(pixels * 100, 'f', 3).toStdString());
+        EXPECT_GE(pixels, 0.995) << c.fixture << " at scale " << scale << ", composited from the layers' pixels";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureFidelity,

@@ -318,8 +318,8 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     settings.fullHeight = true;
     const CaptureResult capture = captureFixture(QStringLiteral("shapes.html"), settings);
     ASSERT_FALSE(capture.error);
-    EXPECT_EQ(capture.stats.boxes, 15); // every box paints one; the glass box's background is translucent
-    EXPECT_EQ(capture.stats.shapeLayers, 11);
+    EXPECT_EQ(capture.stats.boxes, 15);
+    EXPECT_EQ(capture.stats.shapeLayers, 12);
     expectShapes(capture, {
         {"div.square", "solidcolorfill", {63, 81, 181}, 4, 0, {}},
         {"div.card", "solidcolorfill", {255, 255, 255}, 8, 1, {197, 202, 233}},
@@ -332,11 +332,19 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
         {"div.gradient", "gradientfill", {}, 4, 0, {}},
         {"div.dashed", "pixel", {}, 0, 0, {}},
         {"div.mixed", "pixel", {}, 0, 0, {}},
-        {"div.glass", "pixel", {}, 0, 0, {}},
+        {"div.glass", "solidcolorfill", {33, 150, 243}, 4, 0, {}},
         {"div.soft", "solidcolorfill", {255, 255, 255}, 8, 1, {227, 232, 240}},
         {"button.action", "solidcolorfill", {46, 125, 50}, 8, 0, {}},
         {"button", "pixel", {}, 0, 0, {}}, // the browser's own look
     });
+    // The translucent box's alpha is its layer's opacity, as both readers find it.
+    const auto agPsd = leavesRead(
+        runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
+    const auto psdTools = leavesRead(
+        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}));
+    EXPECT_EQ(psdTools.at(QStringLiteral("div.glass")).value("opacity").toInt(), 102);
+    EXPECT_NEAR(agPsd.at(QStringLiteral("div.glass")).value("opacity").toDouble(), 0.4, 1e-3);
+    EXPECT_EQ(psdTools.at(QStringLiteral("div.square")).value("opacity").toInt(), 255);
 }
 
 // On pages built the way sites are (and on the boxes fixture), at least

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -109,6 +110,60 @@ TEST(ShapeMatch, SnapsToTheCrispEdgeOfThePixelsAPixelAway)
     BitmapPtr soft = painted(drawn);
     for (int y = 0; y < 60; ++y) soft->row(y)[4 * 119 + 3] /= 2; // a half-covered right edge
     EXPECT_EQ(shapeSnappedToPixels(card({0, 0, 121, 60}, 12, 1), *soft, {0, 0}).box, (Rect{0, 0, 121, 60}));
+}
+
+// A translucent background becomes a shape whose layer carries the
+// background's alpha as its opacity, its pixels held as they are beneath
+// it; not with a border or a gradient, which the opacity would fade too.
+TEST(ShapeMatch, TranslucentBackgroundsBecomeShapesBeneathTheirOpacity)
+{
+    const auto facts = [](const char* background, double border, const char* image = "none") {
+        BoxFacts f;
+        f.box = {10, 10, 40, 20};
+        f.background = QString::fromLatin1(background);
+        f.backgroundImage = QString::fromLatin1(image);
+        f.borderWidth = border;
+        f.borderColor = QStringLiteral("rgb(0, 0, 0)");
+        return f;
+    };
+    const struct {
+        const char* name;
+        BoxFacts facts;
+        bool shape;
+    } cases[] = {
+        {"a translucent background", facts("rgba(33, 150, 243, 0.4)", 0), true},
+        {"a translucent background with a border", facts("rgba(33, 150, 243, 0.4)", 1), false},
+        {"a translucent gradient", facts("rgba(0, 0, 0, 0)", 0, "linear-gradient(rgba(0, 0, 0, 0.5), rgb(0, 0, 0))"), false},
+        {"no background", facts("rgba(0, 0, 0, 0)", 0), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(layerShapeFor(c.facts, 1).has_value(), c.shape) << c.name;
+
+    const LayerShape glass = *layerShapeFor(cases[0].facts, 1);
+    EXPECT_EQ(fillOpacityByte(glass), 102);
+    // The box as the page paints it, at 40 % (premultiplied), reported a
+    // pixel left of where it is painted: snapped and matched at its own alpha.
+    BitmapPtr pixels = Bitmap::bitmapRGBAWithSize({42, 20});
+    const auto paint = [&](int x, int y, double a) {
+        const uint8_t p[4] = {uint8_t(std::lround(33 * a)), uint8_t(std::lround(150 * a)), uint8_t(std::lround(243 * a)),
+                              uint8_t(std::lround(255 * a))};
+        std::memcpy(pixels->row(y) + 4 * x, p, 4);
+    };
+    for (int y = 0; y < 20; ++y)
+        for (int x = 1; x <= 40; ++x) paint(x, y, 0.4);
+    LayerShape reported = glass;
+    reported.box = {9, 10, 40, 20};
+    const LayerShape snapped = shapeSnappedToPixels(reported, *pixels, {9, 10});
+    EXPECT_EQ(snapped.box, (Rect{10, 10, 40, 20}));
+    EXPECT_TRUE(shapeMatchesPixels(snapped, *pixels, {9, 10}));
+    EXPECT_FALSE(shapeMatchesPixels(reported, *pixels, {9, 10}));
+
+    paint(41, 5, 0.2); // a half-covered pixel
+    const BitmapPtr beneath = pixelsBeneathOpacity(*pixels, 102);
+    const uint8_t* inside = beneath->row(5) + 4 * 20;
+    EXPECT_EQ((std::array<int, 4>{inside[0], inside[1], inside[2], inside[3]}), (std::array<int, 4>{33, 150, 243, 255}));
+    EXPECT_EQ(beneath->row(5)[4 * 41 + 3], 128); // the half-covered edge stays half covered
+    EXPECT_EQ(beneath->row(5)[3], 0);
+    EXPECT_EQ(pixelsBeneathOpacity(*pixels, 51)->row(5)[4 * 20 + 3], 255); // never beyond opaque
 }
 
 } // namespace

@@ -7,6 +7,10 @@ white and compared with the reference (also laid on white). Prints JSON:
 the share of pixels whose red, green and blue all lie within 2 levels, the
 largest difference, and both sizes. With DIFF.png, pixels that differ by
 more than 2 levels are painted red on a faded copy of the reference.
+
+psd-tools draws fill layers from their fill settings and vector masks; a
+file with fill layers is also composited from every layer's pixels, as
+readers that know no fill layers show it ("pixelsWithin2").
 """
 import json
 import sys
@@ -25,10 +29,18 @@ def on_white(rgba):
     return rgba[:, :, :3] * alpha + 255.0 * (1.0 - alpha)
 
 
+def on_white_composite(psd, force):
+    color, _, alpha = composite(psd, color=1.0, alpha=0.0, force=force)
+    return np.rint(255.0 * (color * alpha + (1.0 - alpha)))[:, :, :3]
+
+
+def within2(a, b):
+    return float((np.abs(a - b).max(axis=2) <= 2).mean())
+
+
 def main():
     psd = PSDImage.open(sys.argv[1])
-    color, _, alpha = composite(psd, color=1.0, alpha=0.0, force=True)
-    layers = np.rint(255.0 * (color * alpha + (1.0 - alpha)))[:, :, :3]
+    layers = on_white_composite(psd, True)
     reference = np.rint(on_white(np.asarray(Image.open(sys.argv[2]).convert("RGBA"))))
     result = {"psdSize": [int(layers.shape[1]), int(layers.shape[0])],
               "referenceSize": [int(reference.shape[1]), int(reference.shape[0])]}
@@ -38,6 +50,8 @@ def main():
         return
     diff = np.abs(layers - reference).max(axis=2)
     result["within2"] = float((diff <= 2).mean())
+    if any(layer.kind in ("solidcolorfill", "gradientfill") for layer in psd.descendants()):
+        result["pixelsWithin2"] = within2(on_white_composite(psd, False), reference)
     result["maxDiff"] = int(diff.max())
     if len(sys.argv) > 3:
         faded = (reference * 0.3 + 255 * 0.7).astype(np.uint8)

@@ -671,7 +671,8 @@
 
     // What a shape layer needs of an element whose own painting is a box:
     // for a plain box, a background colour or one gradient, one border
-    // width, style and colour on all sides, at most an outer shadow, and
+    // width, style and colour on all sides (or on one side alone, named by
+    // borderSide), at most an outer shadow, and
     // nothing else that paints beyond or changes the box; {plain: false}
     // for a box with more to it; null for an element that paints no box.
     Tessary.prototype.boxInfo = function (index) {
@@ -690,12 +691,16 @@
             !(cs.display === 'list-item' && cs.listStyleType !== 'none') && !hasGeneratedContent(el) &&
             !rotatedOrSkewed(el);
         if (!plain) return {plain: false};
+        // One border on all sides, or on one side alone (a rule).
         var sides = ['Top', 'Right', 'Bottom', 'Left'];
-        var width = parseFloat(cs.borderTopWidth) || 0;
-        for (var i = 0; i < sides.length; i++) {
-            var w = parseFloat(cs['border' + sides[i] + 'Width']) || 0;
-            if (w !== width) return {plain: false};
-            if (w > 0 && (cs['border' + sides[i] + 'Style'] !== 'solid' || cs['border' + sides[i] + 'Color'] !== cs.borderTopColor)) return {plain: false};
+        var widths = sides.map(function (side) { return parseFloat(cs['border' + side + 'Width']) || 0; });
+        var bordered = sides.filter(function (side, i) { return widths[i] > 0; });
+        var uniform = widths.every(function (w) { return w === widths[0]; });
+        if (!uniform && bordered.length !== 1) return {plain: false};
+        var first = bordered.length ? bordered[0] : 'Top';
+        for (var i = 0; i < bordered.length; i++) {
+            if (cs['border' + bordered[i] + 'Style'] !== 'solid' || cs['border' + bordered[i] + 'Color'] !== cs['border' + first + 'Color'])
+                return {plain: false};
         }
         var corners = [cs.borderTopLeftRadius, cs.borderTopRightRadius, cs.borderBottomRightRadius, cs.borderBottomLeftRadius];
         return {
@@ -705,8 +710,9 @@
             backgroundImage: pictureOnly(cs) ? 'none' : cs.backgroundImage,
             picture: pictureOnly(cs),
             shadow: cs.boxShadow !== 'none',
-            borderWidth: width,
-            borderColor: cs.borderTopColor,
+            borderWidth: widths[sides.indexOf(first)],
+            borderColor: cs['border' + first + 'Color'],
+            borderSide: uniform ? '' : first.toLowerCase(),
             radii: corners.map(function (c) { return cornerRadius(c, r.width, r.height); })
         };
     };

@@ -69,6 +69,30 @@ QBrush fillOf(const LayerShape& shape)
     return linear;
 }
 
+// A border on one side of a square box without background: a rectangle
+// of the border's colour along that side.
+std::optional<LayerShape> ruleAlong(const LayerShape& box, const QString& side)
+{
+    for (const CornerRadius& r : box.radii)
+        if (r.x > 0 || r.y > 0) return std::nullopt;
+    const double width = std::max(1.0, std::round(box.borderWidth));
+    const Rect& b = box.box;
+    LayerShape rule;
+    if (side == u"top")
+        rule.box = {b.x, b.y, b.width, width};
+    else if (side == u"bottom")
+        rule.box = {b.x, b.bottom() - width, b.width, width};
+    else if (side == u"left")
+        rule.box = {b.x, b.y, width, b.height};
+    else if (side == u"right")
+        rule.box = {b.right() - width, b.y, width, b.height};
+    else
+        return std::nullopt;
+    if (rule.box.width > b.width || rule.box.height > b.height) return std::nullopt;
+    rule.fill = box.borderColor;
+    return rule;
+}
+
 } // namespace
 
 std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale)
@@ -83,8 +107,13 @@ std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale)
         gradient->length *= scale;
     }
     const std::optional<TextColor> fill = gradient ? gradient->stops.front().color : parseCssColor(facts.background);
-    if (!fill || fill->alpha <= 0) return std::nullopt;
-    if (fill->alpha < 1 && (gradient || facts.borderWidth > 0)) return std::nullopt;
+    if (!fill) return std::nullopt;
+    // Without a background the box is its border alone: an outline without
+    // fill, or a rule along one side.
+    const bool bare = fill->alpha <= 0;
+    if (bare && (facts.borderWidth <= 0 || facts.picture)) return std::nullopt;
+    if (!bare && fill->alpha < 1 && (gradient || facts.borderWidth > 0)) return std::nullopt;
+    if (!bare && !facts.borderSide.isEmpty()) return std::nullopt;
     LayerShape shape;
     shape.gradient = gradient;
     // The page paints boxes with their edges rounded to whole pixels.
@@ -109,7 +138,7 @@ std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale)
                                     std::pair{r[0].y + r[3].y, h}, std::pair{r[1].y + r[2].y, h}})
         if (sum > side) factor = std::min(factor, side / sum);
     for (CornerRadius& c : shape.radii) c = {c.x * factor, c.y * factor};
-    return shape;
+    return facts.borderSide.isEmpty() ? std::optional(shape) : ruleAlong(shape, facts.borderSide);
 }
 
 LayerShape shapeSnappedToPixels(LayerShape shape, const Bitmap& image, Point position)

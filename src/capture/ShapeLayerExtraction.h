@@ -8,12 +8,14 @@
 
 // The shape of a plain box, in document pixels at the capture scale, its
 // edges on whole pixels as the page paints them, its corner radii reduced
-// the way the page reduces radii that overlap. Nothing
-// when the box cannot be a shape: a box that is not plain, no background,
-// a translucent background with a border or a gradient (a layer's opacity
-// would fade both), a gradient it cannot show, a border that is not
-// opaque, or no area. A gradient comes with its geometry in the same
-// pixels.
+// the way the page reduces radii that overlap. A box without background
+// is its border alone: an outline without fill, or, for a border on one
+// side of a square box, a rectangle of the border's colour along it.
+// Nothing when the box cannot be a shape: a box that is not plain, neither
+// background nor border, a translucent background with a border or a
+// gradient (a layer's opacity would fade both), a background with a border
+// on one side, a gradient it cannot show, a border that is not opaque, or
+// no area. A gradient comes with its geometry in the same pixels.
 std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale);
 
 // The page rounds a box's edges to whole pixels by its own layout, which

@@ -206,6 +206,7 @@ Result<std::vector<std::optional<BoxFacts>>> TSPage::boxFacts(const std::vector<
         f.picture = info.value("picture", false);
         f.borderWidth = info.value("borderWidth", 0.0);
         f.borderColor = text(info, "borderColor");
+        f.borderSide = text(info, "borderSide");
         const nlohmann::json radii = info.value("radii", nlohmann::json::array());
         for (std::size_t c = 0; c < 4 && c < radii.size(); ++c)
             for (std::size_t axis = 0; axis < 2 && axis < radii[c].size(); ++axis)

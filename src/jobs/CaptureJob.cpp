@@ -332,7 +332,7 @@ void CaptureJob::addBitmap(const Member& member, const LayerCut& cut, const std:
         if (!pixels) return;
         LayerShape snapped = shapeSnappedToPixels(*shape, *pixels, bitmap->position());
         if (!shapeMatchesPixels(snapped, *pixels, bitmap->position())) return;
-        if (snapped.fill.alpha < 1) {
+        if (snapped.fill.alpha > 0 && snapped.fill.alpha < 1) {
             // A translucent fill: the layer's opacity fades the fill's
             // colour, and its pixels are held as they are beneath it.
             const uint8_t opacity = fillOpacityByte(snapped);

@@ -108,7 +108,11 @@ QByteArray VectorShapeInfo::data() const
 {
     const std::optional<GradientFill> gradient =
         shape_.gradient ? std::optional(GradientFill(*shape_.gradient, {shape_.box.width, shape_.box.height})) : std::nullopt;
-    QByteArray out = gradient ? gradient->block() : PsdAdditionalLayerInformation::solidColor(shape_.fill);
+    // An outline without fill keeps its border's colour as its (disabled)
+    // fill: readers that draw a fill layer from its fill setting alone,
+    // confined by its layer mask, then draw the border.
+    const TextColor fill = shape_.fill.alpha <= 0 && shape_.hasBorder() ? shape_.borderColor : shape_.fill;
+    QByteArray out = gradient ? gradient->block() : PsdAdditionalLayerInformation::solidColor(fill);
     out.append(PsdAdditionalLayerInformation::block(FourCC::vectorMask, vectorMaskData()));
     if (!shape_.hasBorder()) return out;
     QByteArray content;
@@ -118,7 +122,7 @@ QByteArray VectorShapeInfo::data() const
     if (gradient)
         gradient->appendDescriptor(w);
     else
-        PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("null"), shape_.fill);
+        PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("null"), fill);
     out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStrokeContent, content));
     out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStroke, strokeData()));
     return out;

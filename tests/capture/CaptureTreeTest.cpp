@@ -318,8 +318,8 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     settings.fullHeight = true;
     const CaptureResult capture = captureFixture(QStringLiteral("shapes.html"), settings);
     ASSERT_FALSE(capture.error);
-    EXPECT_EQ(capture.stats.boxes, 15);
-    EXPECT_EQ(capture.stats.shapeLayers, 12);
+    EXPECT_EQ(capture.stats.boxes, 17);
+    EXPECT_EQ(capture.stats.shapeLayers, 14);
     expectShapes(capture, {
         {"div.square", "solidcolorfill", {63, 81, 181}, 4, 0, {}},
         {"div.card", "solidcolorfill", {255, 255, 255}, 8, 1, {197, 202, 233}},
@@ -334,10 +334,13 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
         {"div.mixed", "pixel", {}, 0, 0, {}},
         {"div.glass", "solidcolorfill", {33, 150, 243}, 4, 0, {}},
         {"div.soft", "solidcolorfill", {255, 255, 255}, 8, 1, {227, 232, 240}},
+        {"div.outline", "solidcolorfill", {57, 73, 171}, 8, 2, {57, 73, 171}}, // no fill: the fill setting keeps the border's colour
+        {"div.rule", "solidcolorfill", {158, 158, 158}, 4, 0, {}}, // a border on one side: a rectangle of its colour
         {"button.action", "solidcolorfill", {46, 125, 50}, 8, 0, {}},
         {"button", "pixel", {}, 0, 0, {}}, // the browser's own look
     });
-    // The translucent box's alpha is its layer's opacity, as both readers find it.
+    // The translucent box's alpha is its layer's opacity, and the outline's
+    // fill is off, as both readers find them.
     const auto agPsd = leavesRead(
         runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
     const auto psdTools = leavesRead(
@@ -345,6 +348,11 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     EXPECT_EQ(psdTools.at(QStringLiteral("div.glass")).value("opacity").toInt(), 102);
     EXPECT_NEAR(agPsd.at(QStringLiteral("div.glass")).value("opacity").toDouble(), 0.4, 1e-3);
     EXPECT_EQ(psdTools.at(QStringLiteral("div.square")).value("opacity").toInt(), 255);
+    for (const auto& [name, filled] : {std::pair{"div.outline", false}, std::pair{"div.card", true}}) {
+        const QString layer = QString::fromLatin1(name);
+        EXPECT_EQ(agPsd.at(layer).value("shape").toObject().value("stroke").toObject().value("fillEnabled").toBool(), filled) << name;
+        EXPECT_EQ(psdTools.at(layer).value("shape").toObject().value("stroke").toObject().value("fillEnabled").toBool(), filled) << name;
+    }
 }
 
 // On pages built the way sites are (and on the boxes fixture), at least

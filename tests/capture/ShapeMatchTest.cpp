@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -164,6 +165,51 @@ TEST(ShapeMatch, TranslucentBackgroundsBecomeShapesBeneathTheirOpacity)
     EXPECT_EQ(beneath->row(5)[4 * 41 + 3], 128); // the half-covered edge stays half covered
     EXPECT_EQ(beneath->row(5)[3], 0);
     EXPECT_EQ(pixelsBeneathOpacity(*pixels, 51)->row(5)[4 * 20 + 3], 255); // never beyond opaque
+}
+
+// A box without background is its border: an outline without fill, or a
+// rectangle of the border's colour along the one side that has it (at the
+// capture's scale); a background beside a one-sided border, or corners
+// rounding it, keep the box a picture.
+TEST(ShapeMatch, BordersWithoutBackgroundBecomeOutlinesAndRules)
+{
+    const auto facts = [](const char* background, double border, const char* side, double radius = 0) {
+        BoxFacts f;
+        f.box = {10, 20, 100, 30};
+        f.background = QString::fromLatin1(background);
+        f.backgroundImage = QStringLiteral("none");
+        f.borderWidth = border;
+        f.borderColor = QStringLiteral("rgb(158, 158, 158)");
+        f.borderSide = QString::fromLatin1(side);
+        for (auto& r : f.radii) r = {radius, radius};
+        return f;
+    };
+    constexpr TextColor kRule{158 / 255.0, 158 / 255.0, 158 / 255.0, 1};
+    const struct {
+        const char* name;
+        BoxFacts facts;
+        float scale;
+        std::optional<Rect> box;
+        double borderWidth;
+        TextColor fill;
+    } cases[] = {
+        {"an outline", facts("rgba(0, 0, 0, 0)", 2, "", 6), 1, Rect{10, 20, 100, 30}, 2, {0, 0, 0, 0}},
+        {"a rule below", facts("rgba(0, 0, 0, 0)", 1, "bottom"), 1, Rect{10, 49, 100, 1}, 0, kRule},
+        {"a rule above at scale 2", facts("rgba(0, 0, 0, 0)", 1, "top"), 2, Rect{20, 40, 200, 2}, 0, kRule},
+        {"a rule at the left", facts("rgba(0, 0, 0, 0)", 4, "left"), 1, Rect{10, 20, 4, 30}, 0, kRule},
+        {"a rule at the right", facts("rgba(0, 0, 0, 0)", 4, "right"), 1, Rect{106, 20, 4, 30}, 0, kRule},
+        {"a rule beside a background", facts("rgb(255, 255, 255)", 1, "bottom"), 1, std::nullopt, 0, {}},
+        {"a rule round a rounded corner", facts("rgba(0, 0, 0, 0)", 1, "bottom", 4), 1, std::nullopt, 0, {}},
+        {"neither background nor border", facts("rgba(0, 0, 0, 0)", 0, ""), 1, std::nullopt, 0, {}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<LayerShape> shape = layerShapeFor(c.facts, c.scale);
+        ASSERT_EQ(shape.has_value(), c.box.has_value()) << c.name;
+        if (!shape) continue;
+        EXPECT_EQ(shape->box, *c.box) << c.name;
+        EXPECT_DOUBLE_EQ(shape->borderWidth, c.borderWidth) << c.name;
+        EXPECT_EQ(shape->fill, c.fill) << c.name;
+    }
 }
 
 } // namespace

@@ -95,7 +95,20 @@ TEST(VectorShapeInfo, BlocksOfTheLayer)
     EXPECT_TRUE(sameBytes(bordered.mid(plain.size() + 12, 8), "SoCo" + hexBytes("00 00 00 10")));
     EXPECT_TRUE(bordered.contains("8BIMvstk"));
     EXPECT_TRUE(bordered.contains("strokeStyleAlignInside"));
+    EXPECT_TRUE(bordered.contains(QByteArray("fillEnabledbool\x01", 16)));
     EXPECT_EQ(bordered.size() % 2, 0);
+
+    // An outline without fill: its fill setting holds the border's colour,
+    // and the stroke turns the fill off.
+    LayerShape outline = shape;
+    outline.fill = {0, 0, 0, 0};
+    const QByteArray unfilled = VectorShapeInfo(outline, {100, 200}).data();
+    LayerShape borderColoured = box();
+    borderColoured.fill = shape.borderColor;
+    const QByteArray colourBlocks = VectorShapeInfo(borderColoured, {100, 200}).data();
+    EXPECT_TRUE(sameBytes(unfilled.left(colourBlocks.size()), colourBlocks));
+    EXPECT_TRUE(unfilled.contains(QByteArray("fillEnabledbool\x00", 16)));
+    EXPECT_EQ(unfilled.size(), bordered.size());
 }
 
 // A gradient fill replaces the solid colour; the blocks hold its stops,

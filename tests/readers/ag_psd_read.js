@@ -49,7 +49,7 @@ function layerInfo(layer) {
       } : null,
       knots: layer.vectorMask.paths.map(path => path.knots.map(knot => knot.points)),
       stroke: stroke ? { width: stroke.lineWidth, alignment: stroke.lineAlignment,
-                         color: stroke.content ? stroke.content.color : null } : null,
+                         color: stroke.content ? stroke.content.color : null, fillEnabled: stroke.fillEnabled } : null,
     };
   }
   if (layer.text) {

@@ -71,7 +71,7 @@ def shape_info(layer):
     if layer.has_stroke():
         stroke = layer.stroke
         info["stroke"] = {"width": float(stroke.line_width), "alignment": str(stroke.line_alignment),
-                          "enabled": bool(stroke.enabled)}
+                          "enabled": bool(stroke.enabled), "fillEnabled": bool(stroke.fill_enabled)}
     return info
 
 

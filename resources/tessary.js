@@ -30,6 +30,8 @@
     // was), and its background picture alone (clipped to inside the border,
     // which covers the picture where the page paints both).
     var BOX_ALONE_SUFFIX = 'box-shadow: none !important; background-image: none !important;';
+    var FILL_ALONE_SUFFIX = BOX_ALONE_SUFFIX + ' border-color: transparent !important;';
+    var BORDER_ALONE_SUFFIX = 'box-shadow: none !important; background: transparent none !important;';
     var SHADOW_ALONE_SUFFIX = 'background: transparent none !important; border-color: transparent !important;';
     var IMAGE_ALONE_SUFFIX = 'box-shadow: none !important; background-color: transparent !important; ' +
         'border-color: transparent !important; background-clip: padding-box !important;';
@@ -466,9 +468,10 @@
     };
 
     // Restyles shown elements to paint one part of their box: 'boxAlone',
-    // 'shadowAlone' or 'imageAlone'.
+    // 'fillAlone', 'borderAlone', 'shadowAlone' or 'imageAlone'.
     Tessary.prototype.showPart = function (indices, part) {
-        var suffix = {boxAlone: BOX_ALONE_SUFFIX, shadowAlone: SHADOW_ALONE_SUFFIX, imageAlone: IMAGE_ALONE_SUFFIX}[part];
+        var suffix = {boxAlone: BOX_ALONE_SUFFIX, fillAlone: FILL_ALONE_SUFFIX, borderAlone: BORDER_ALONE_SUFFIX,
+            shadowAlone: SHADOW_ALONE_SUFFIX, imageAlone: IMAGE_ALONE_SUFFIX}[part];
         for (var i = 0; i < indices.length; i++) {
             var el = this.elements[indices[i]];
             el.setAttribute('style', savedStyle(el) + ';' + suffix);

@@ -141,6 +141,30 @@ std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale)
     return facts.borderSide.isEmpty() ? std::optional(shape) : ruleAlong(shape, facts.borderSide);
 }
 
+bool borderApart(const BoxFacts& facts)
+{
+    if (!facts.plain || facts.borderWidth <= 0 || !facts.borderSide.isEmpty()) return false;
+    const std::optional<TextColor> background = parseCssColor(facts.background);
+    const bool gradient = !facts.backgroundImage.isEmpty() && facts.backgroundImage != u"none";
+    return gradient || (background && background->alpha > 0);
+}
+
+BoxFacts fillPart(BoxFacts facts)
+{
+    facts.borderWidth = 0;
+    facts.borderColor.clear();
+    return facts;
+}
+
+BoxFacts borderPart(BoxFacts facts)
+{
+    facts.background = QStringLiteral("rgba(0, 0, 0, 0)");
+    facts.backgroundImage = QStringLiteral("none");
+    facts.picture = false;
+    facts.shadow = false;
+    return facts;
+}
+
 LayerShape shapeSnappedToPixels(LayerShape shape, const Bitmap& image, Point position)
 {
     const int width = int(image.width()), height = int(image.height());

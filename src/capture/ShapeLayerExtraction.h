@@ -18,6 +18,15 @@
 // no area. A gradient comes with its geometry in the same pixels.
 std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale);
 
+// Whether a box with a background and a border on all sides becomes two
+// layers: its background over the whole box, and its border above it as an
+// outline without fill. Readers that draw a fill layer but not its stroke,
+// or draw strokes centred on the outline, then show the border too.
+bool borderApart(const BoxFacts& facts);
+// The facts of each of those two parts.
+BoxFacts fillPart(BoxFacts facts);
+BoxFacts borderPart(BoxFacts facts);
+
 // The page rounds a box's edges to whole pixels by its own layout, which
 // may fall a pixel beside the rounding of the box's reported position:
 // where `image` (placed at `position` in the document) shows a crisp edge

@@ -150,7 +150,14 @@ Status TSPage::showFlattened(int element)
 
 Status TSPage::showPart(const std::vector<int>& elements, BoxPart part)
 {
-    const char* name = part == BoxPart::ShadowAlone ? "shadowAlone" : part == BoxPart::PictureAlone ? "imageAlone" : "boxAlone";
+    const char* name = "boxAlone";
+    switch (part) {
+    case BoxPart::BoxAlone: name = "boxAlone"; break;
+    case BoxPart::FillAlone: name = "fillAlone"; break;
+    case BoxPart::BorderAlone: name = "borderAlone"; break;
+    case BoxPart::ShadowAlone: name = "shadowAlone"; break;
+    case BoxPart::PictureAlone: name = "imageAlone"; break;
+    }
     auto shown = call(QStringLiteral("showPart"), nlohmann::json::array({elements, name}));
     if (!shown) return shown.error();
     return {};

@@ -77,8 +77,10 @@ public:
     Status showFlattened(int element);
 
     // Which part of a box to paint: the box without its outer shadow and
-    // background pictures, the shadow alone, or the pictures alone.
-    enum class BoxPart { BoxAlone, ShadowAlone, PictureAlone };
+    // background pictures, that box without its border too (its background
+    // colour over the whole box), the border alone, the shadow alone, or the
+    // pictures alone.
+    enum class BoxPart { BoxAlone, FillAlone, BorderAlone, ShadowAlone, PictureAlone };
     // Makes shown elements (shown by show()) paint one part of their box,
     // until they are shown again.
     Status showPart(const std::vector<int>& elements, BoxPart part);

@@ -203,22 +203,35 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
         boxes = *facts;
     }
 
-    // Boxes that may become shapes are rendered alone; their outer shadows
-    // and background pictures get layers of their own.
-    std::vector<Member> split, shadowed, pictured;
+    // Boxes that may become shapes are rendered alone; their outer shadows,
+    // background pictures and, beside a background, borders get layers of
+    // their own.
+    std::vector<Member> split, filled, bordered, shadowed, pictured;
+    std::vector<std::optional<BoxFacts>> borders;
     for (int i = 0; i < int(kept.size()); ++i) {
-        if (!boxes[i] || !(boxes[i]->shadow || boxes[i]->picture) || !layerShapeFor(*boxes[i], scale_)) continue;
-        split.push_back(kept[i]);
+        if (!boxes[i] || !layerShapeFor(*boxes[i], scale_)) continue;
+        const bool apart = borderApart(*boxes[i]);
+        if (!(boxes[i]->shadow || boxes[i]->picture || apart)) continue;
+        (apart ? filled : split).push_back(kept[i]);
+        if (apart) {
+            bordered.push_back(kept[i]);
+            borders.push_back(borderPart(*boxes[i]));
+            boxes[i] = fillPart(*boxes[i]);
+        }
         if (boxes[i]->shadow) shadowed.push_back(kept[i]);
         if (boxes[i]->picture) pictured.push_back(kept[i]);
     }
-    if (!split.empty()) {
-        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(elementsOf(split), TSPage::BoxPart::BoxAlone); }); !shown)
+    for (const auto& [parted, part] : {std::pair{&split, TSPage::BoxPart::BoxAlone}, std::pair{&filled, TSPage::BoxPart::FillAlone}}) {
+        if (parted->empty()) continue;
+        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(elementsOf(*parted), part); }); !shown)
             return setError(shown.error());
     }
     const Status rendered = renderMembers(kept, [&](int i, const LayerCut& cut) { addBitmap(kept[i], cut, texts[i], boxes[i]); });
     if (!rendered) return setError(rendered.error());
-    // Pictures go right above the box, then shadows beneath it.
+    // Borders go right above the box, then pictures between the two (the
+    // page paints a border over its background's pictures), then shadows
+    // beneath the box.
+    if (Status parts = renderPart(bordered, TSPage::BoxPart::BorderAlone, borders); !parts) return setError(parts.error());
     if (Status parts = renderPart(pictured, TSPage::BoxPart::PictureAlone); !parts) return setError(parts.error());
     if (Status parts = renderPart(shadowed, TSPage::BoxPart::ShadowAlone); !parts) return setError(parts.error());
     layersDone(int(members.size()));
@@ -292,14 +305,17 @@ std::vector<int> CaptureJob::elementsOf(const std::vector<Member>& members)
 // Renders one part of the members' boxes alone and puts it into each
 // member's group as a layer of its own next to the box (which is the
 // group's first layer): a shadow beneath it, pictures above it.
-Status CaptureJob::renderPart(const std::vector<Member>& members, TSPage::BoxPart part)
+Status CaptureJob::renderPart(const std::vector<Member>& members, TSPage::BoxPart part,
+                              const std::vector<std::optional<BoxFacts>>& facts)
 {
     if (members.empty()) return {};
     const std::vector<int> elements = elementsOf(members);
     if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->show(elements); }); !shown) return shown;
     if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(elements, part); }); !shown) return shown;
     const bool beneath = part == TSPage::BoxPart::ShadowAlone;
-    const QString suffix = beneath ? QStringLiteral(" shadow") : QStringLiteral(" picture");
+    const QString suffix = beneath                                  ? QStringLiteral(" shadow")
+                           : part == TSPage::BoxPart::BorderAlone ? QStringLiteral(" border")
+                                                                   : QStringLiteral(" picture");
     return renderMembers(members, [&](int i, const LayerCut& cut) {
         if (cut.pixels) layerBytes_ += cut.pixels->width() * cut.pixels->height() * 4;
         auto layer = std::make_shared<TSLayer>(cut.pixels);
@@ -307,6 +323,9 @@ Status CaptureJob::renderPart(const std::vector<Member>& members, TSPage::BoxPar
         layer->setPosition({members[i].rect.x * scale_ + cut.offset.x, members[i].rect.y * scale_ + cut.offset.y});
         LayerList& children = members[i].layer->mutableChildren();
         children.insert(children.begin() + (beneath ? 0 : 1), layer);
+        const std::optional<LayerShape> shape =
+            std::size_t(i) < facts.size() && facts[i] ? layerShapeFor(*facts[i], scale_) : std::nullopt;
+        if (shape && cut.pixels) offerShape(layer, *shape, false);
     });
 }
 
@@ -325,12 +344,19 @@ void CaptureJob::addBitmap(const Member& member, const LayerCut& cut, const std:
     if (text) bitmap->setEditableText(layerTextFor(*text, scale_));
     std::optional<LayerShape> shape = box ? layerShapeFor(*box, scale_) : std::nullopt;
     if (box) ++boxes_;
-    if (!shape || !cut.pixels) return;
+    if (shape && cut.pixels) offerShape(bitmap, *shape, true);
+}
+
+// Queues the comparison of a layer's pixels with the shape drawn; where they
+// match, the layer becomes that shape (counted as an element's box that
+// became one when `counted`).
+void CaptureJob::offerShape(const std::shared_ptr<TSLayer>& bitmap, const LayerShape& shape, bool counted)
+{
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
-    operation(Operation::create([self, bitmap, shape] {
+    operation(Operation::create([self, bitmap, shape, counted] {
         const BitmapPtr pixels = bitmap->storedImage();
         if (!pixels) return;
-        LayerShape snapped = shapeSnappedToPixels(*shape, *pixels, bitmap->position());
+        LayerShape snapped = shapeSnappedToPixels(shape, *pixels, bitmap->position());
         if (!shapeMatchesPixels(snapped, *pixels, bitmap->position())) return;
         if (snapped.fill.alpha > 0 && snapped.fill.alpha < 1) {
             // A translucent fill: the layer's opacity fades the fill's
@@ -341,7 +367,7 @@ void CaptureJob::addBitmap(const Member& member, const LayerCut& cut, const std:
             snapped.fill.alpha = 1;
         }
         bitmap->setEditableShape(snapped);
-        ++self->shapeLayers_;
+        if (counted) ++self->shapeLayers_;
     }));
 }
 

@@ -106,7 +106,12 @@ private:
     // The most page pixels one rendering of a band may cover at this scale.
     double maxBandArea() const;
     Result<LayerCut> renderInPieces(const Rect& rect, WebView::Scrolling scrolling);
-    Status renderPart(const std::vector<Member>& members, TSPage::BoxPart part);
+    // Renders one part of the members' boxes as a layer of its own, named
+    // for the part; with `facts` (one per member), a part that shows the
+    // box they describe becomes that shape.
+    Status renderPart(const std::vector<Member>& members, TSPage::BoxPart part,
+                      const std::vector<std::optional<BoxFacts>>& facts = {});
+    void offerShape(const std::shared_ptr<TSLayer>& bitmap, const LayerShape& shape, bool counted);
     static std::vector<int> elementsOf(const std::vector<Member>& members);
     void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);

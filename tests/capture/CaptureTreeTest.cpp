@@ -322,25 +322,28 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     EXPECT_EQ(capture.stats.shapeLayers, 14);
     expectShapes(capture, {
         {"div.square", "solidcolorfill", {63, 81, 181}, 4, 0, {}},
-        {"div.card", "solidcolorfill", {255, 255, 255}, 8, 1, {197, 202, 233}},
+        {"div.card", "solidcolorfill", {255, 255, 255}, 8, 0, {}}, // a bordered box: its background,
+        {"div.card border", "solidcolorfill", {197, 202, 233}, 8, 1, {197, 202, 233}}, // and its border above it
         {"div.pill", "solidcolorfill", {233, 30, 99}, 8, 0, {}},
         {"div.ellipse", "solidcolorfill", {0, 150, 136}, 8, 0, {}},
         {"div.corners", "solidcolorfill", {255, 152, 0}, 7, 0, {}},
-        {"div.thick", "solidcolorfill", {255, 253, 231}, 8, 5, {93, 64, 55}},
+        {"div.thick", "solidcolorfill", {255, 253, 231}, 8, 0, {}},
+        {"div.thick border", "solidcolorfill", {93, 64, 55}, 8, 5, {93, 64, 55}},
         {"div.half", "solidcolorfill", {139, 195, 74}, 8, 0, {}},
         {"div.shadow", "solidcolorfill", {255, 255, 255}, 4, 0, {}, true},
         {"div.gradient", "gradientfill", {}, 4, 0, {}},
         {"div.dashed", "pixel", {}, 0, 0, {}},
         {"div.mixed", "pixel", {}, 0, 0, {}},
         {"div.glass", "solidcolorfill", {33, 150, 243}, 4, 0, {}},
-        {"div.soft", "solidcolorfill", {255, 255, 255}, 8, 1, {227, 232, 240}},
+        {"div.soft", "solidcolorfill", {255, 255, 255}, 8, 0, {}},
+        {"div.soft border", "solidcolorfill", {227, 232, 240}, 8, 1, {227, 232, 240}},
         {"div.outline", "solidcolorfill", {57, 73, 171}, 8, 2, {57, 73, 171}}, // no fill: the fill setting keeps the border's colour
         {"div.rule", "solidcolorfill", {158, 158, 158}, 4, 0, {}}, // a border on one side: a rectangle of its colour
         {"button.action", "solidcolorfill", {46, 125, 50}, 8, 0, {}},
         {"button", "pixel", {}, 0, 0, {}}, // the browser's own look
     });
-    // The translucent box's alpha is its layer's opacity, and the outline's
-    // fill is off, as both readers find them.
+    // The translucent box's alpha is its layer's opacity, and the fill of
+    // the outlines is off, as both readers find them.
     const auto agPsd = leavesRead(
         runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
     const auto psdTools = leavesRead(
@@ -348,10 +351,13 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     EXPECT_EQ(psdTools.at(QStringLiteral("div.glass")).value("opacity").toInt(), 102);
     EXPECT_NEAR(agPsd.at(QStringLiteral("div.glass")).value("opacity").toDouble(), 0.4, 1e-3);
     EXPECT_EQ(psdTools.at(QStringLiteral("div.square")).value("opacity").toInt(), 255);
-    for (const auto& [name, filled] : {std::pair{"div.outline", false}, std::pair{"div.card", true}}) {
+    for (const char* name : {"div.outline", "div.card border"}) {
         const QString layer = QString::fromLatin1(name);
-        EXPECT_EQ(agPsd.at(layer).value("shape").toObject().value("stroke").toObject().value("fillEnabled").toBool(), filled) << name;
-        EXPECT_EQ(psdTools.at(layer).value("shape").toObject().value("stroke").toObject().value("fillEnabled").toBool(), filled) << name;
+        const auto fillEnabled = [&](const QJsonObject& read) {
+            return read.value("shape").toObject().value("stroke").toObject().value("fillEnabled");
+        };
+        EXPECT_EQ(fillEnabled(agPsd.at(layer)), QJsonValue(false)) << name;
+        EXPECT_EQ(fillEnabled(psdTools.at(layer)), QJsonValue(false)) << name;
     }
 }
 
@@ -398,8 +404,23 @@ TEST(CaptureTree, GradientsAndShadowsBecomeFillsAndLayers)
         {"div.inset", "pixel", {}, 0, 0, {}},
         {"div.oval", "pixel", {}, 0, 0, {}},
         {"div.picture", "solidcolorfill", {255, 224, 178}, 4, 0, {}, false, true},
-        {"div.framed-picture", "solidcolorfill", {255, 255, 255}, 4, 2, {96, 125, 139}, true, true},
+        {"div.framed-picture", "solidcolorfill", {255, 255, 255}, 4, 0, {}, true, true},
+        {"div.framed-picture border", "solidcolorfill", {96, 125, 139}, 4, 2, {96, 125, 139}},
     });
+    // The page paints a box's shadow, background, pictures and border in
+    // that order, and so the layers lie, bottom to top.
+    const QJsonObject read =
+        runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath});
+    QJsonArray pending = read.value("layers").toArray();
+    QStringList framedParts;
+    while (!pending.isEmpty() && framedParts.isEmpty()) {
+        const QJsonObject layer = pending.takeAt(0).toObject();
+        for (const auto& child : layer.value("children").toArray()) pending.append(child);
+        if (layer.value("name").toString() != QLatin1String("div.framed-picture")) continue;
+        for (const auto& child : layer.value("children").toArray()) framedParts.append(child.toObject().value("name").toString());
+    }
+    EXPECT_EQ(framedParts, (QStringList{"div.framed-picture shadow", "div.framed-picture", "div.framed-picture picture",
+                                        "div.framed-picture border"}));
     // The gradients as both readers find them: type, angle (degrees
     // counter-clockwise from the right) and stops (colour, location).
     const auto agPsd = leavesRead(

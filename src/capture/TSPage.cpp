@@ -152,7 +152,7 @@ Status TSPage::showPart(const std::vector<int>& elements, BoxPart part)
 {
     const char* name = "boxAlone";
     switch (part) {
-    case BoxPart::BoxAlone: name = "boxAlone"; break;
+    case BoxPart::BoxAlone: break;
     case BoxPart::FillAlone: name = "fillAlone"; break;
     case BoxPart::BorderAlone: name = "borderAlone"; break;
     case BoxPart::ShadowAlone: name = "shadowAlone"; break;

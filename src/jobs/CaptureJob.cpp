@@ -209,9 +209,9 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
     std::vector<Member> split, filled, bordered, shadowed, pictured;
     std::vector<std::optional<BoxFacts>> borders;
     for (int i = 0; i < int(kept.size()); ++i) {
-        if (!boxes[i] || !layerShapeFor(*boxes[i], scale_)) continue;
+        if (!boxes[i]) continue;
         const bool apart = borderApart(*boxes[i]);
-        if (!(boxes[i]->shadow || boxes[i]->picture || apart)) continue;
+        if (!(boxes[i]->shadow || boxes[i]->picture || apart) || !layerShapeFor(*boxes[i], scale_)) continue;
         (apart ? filled : split).push_back(kept[i]);
         if (apart) {
             bordered.push_back(kept[i]);

@@ -58,6 +58,22 @@
     return false;
   };
 
+  // Every scroll of ours is instant: a page that asks for smooth scrolling
+  // (scroll-behavior: smooth on the root) would otherwise still be on its
+  // way when the next step, or the capture, measures it.
+  const scrollInstantly = (y) => window.scrollTo({ left: 0, top: y, behavior: 'instant' });
+  // Waits (at most `bound` ms) until the page is at the top: a page may
+  // move itself after our scroll (its own smooth scrolling, a handler).
+  const atTop = async (bound) => {
+    const start = performance.now();
+    while (window.scrollY !== 0 || window.scrollX !== 0) {
+      if (performance.now() - start > bound) return false;
+      scrollInstantly(0);
+      await frame();
+    }
+    return true;
+  };
+
   const scroller = () => document.scrollingElement || document.documentElement;
   const pageHeight = () => Math.max(scroller().scrollHeight, document.body ? document.body.scrollHeight : 0);
 
@@ -123,7 +139,7 @@
     let unseenFrom = 0;
     let steps = 0;
     let y = 0;
-    window.scrollTo(0, 0);
+    scrollInstantly(0);
     for (;;) {
       await frame();
       await later(pause);
@@ -140,15 +156,16 @@
         if (pageHeight() <= height) break;
       }
       y = Math.min(y + Math.max(1, Math.floor(window.innerHeight * 0.8)), Math.max(0, pageHeight() - window.innerHeight));
-      window.scrollTo(0, y);
+      scrollInstantly(y);
       ++steps;
     }
 
-    window.scrollTo(0, 0);
+    scrollInstantly(0);
     // Throttled scroll handlers answer the way back to the top first.
     await frame();
     await later(pause);
     await engine.rest(3000);
+    await atTop(1000);
     mutations.disconnect();
     // Sections taken back once out of view are shown as the reader saw them.
     let restored = 0;

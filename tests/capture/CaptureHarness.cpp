@@ -135,6 +135,36 @@ BitmapPtr referenceScreenshot(const QString& name, const CaptureSettings& settin
     return *image;
 }
 
+BitmapPtr screenshotFixture(const QString& name, const CaptureSettings& settings)
+{
+    LoadedFixture loaded = loadedPage(name, settings);
+    if (!loaded.view) return nullptr;
+    auto image = loaded.pipeline->renderImage();
+    if (!image) {
+        ADD_FAILURE() << image.message().toStdString();
+        return nullptr;
+    }
+    return *image;
+}
+
+double shareWithin2(const Bitmap& a, const Bitmap& b)
+{
+    if (a.size() != b.size() || a.width() == 0 || a.height() == 0) return 0;
+    // Premultiplied colour laid on white: c + 255 - alpha.
+    auto onWhite = [](const uint8_t* p, int channel) { return int(p[channel]) + 255 - int(p[3]); };
+    int64_t alike = 0;
+    for (int64_t y = 0; y < a.height(); ++y) {
+        const uint8_t* p = a.row(y);
+        const uint8_t* q = b.row(y);
+        for (int64_t x = 0; x < a.width(); ++x, p += 4, q += 4) {
+            bool near = true;
+            for (int channel = 0; channel < 3 && near; ++channel) near = std::abs(onWhite(p, channel) - onWhite(q, channel)) <= 2;
+            alike += near;
+        }
+    }
+    return double(alike) / double(a.width() * a.height());
+}
+
 QString savePng(const Bitmap& bitmap, const QString& fileName)
 {
     const QString path = outputPath(fileName);

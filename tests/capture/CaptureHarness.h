@@ -58,6 +58,12 @@ QString fixturePath(const QString& name);
 CaptureResult captureFixture(const QString& name, const CaptureSettings& settings = {});
 // Chromium's own rendering of the fixture on white, transitions off.
 BitmapPtr referenceScreenshot(const QString& name, const CaptureSettings& settings = {});
+// The fixture loaded, prepared and rendered flat, as `tessary screenshot`
+// renders a page.
+BitmapPtr screenshotFixture(const QString& name, const CaptureSettings& settings = {});
+// The share of pixels whose red, green and blue lie within 2 levels, both
+// pictures laid on white; 0 when their sizes differ.
+double shareWithin2(const Bitmap& a, const Bitmap& b);
 // Writes a bitmap as a PNG under test-output/psd/capture; returns its path.
 QString savePng(const Bitmap& bitmap, const QString& fileName);
 

@@ -1,8 +1,10 @@
 // Pages as a reader sees them: sections revealed on scroll, images swapped
 // in near the viewport, bars that change when scrolled, canvases that redraw
 // on resize, images picked by pixel ratio, and XHTML. Each capture's
-// composite is compared with Chromium's rendering of the page as the reader
-// sees it ("?reader" makes the page show that state by itself).
+// composite, and the flat screenshot of the same page, are compared with
+// Chromium's rendering of the page as it stands at its top, not scrolled
+// through: what scrolling reveals the page shows by itself there when
+// asked ("?reader"), and fixed and sticky parts are as the top shows them.
 #include "CaptureHarness.h"
 
 #include "model/TSLayerGroup.h"
@@ -40,14 +42,26 @@ TEST_P(ReaderView, CaptureLooksLikeThePageAReaderSees)
     EXPECT_TRUE(capture.warnings.isEmpty()) << capture.warnings.join('\n').toStdString();
     CaptureSettings reference = settings;
     reference.query = QString::fromLatin1(c.referenceQuery);
-    const double within = likenessToReference(capture, name, reference).within2;
-    RecordProperty("within2", QString::number(within * 100, 'f', 3).toStdString());
-    EXPECT_GE(within, 0.995) << c.fixture << " at scale " << c.scale;
+    reference.scrollThrough = false;
+    const Likeness likeness = likenessToReference(capture, name, reference);
+    RecordProperty("within2", QString::number(likeness.within2 * 100, 'f', 3).toStdString());
+    EXPECT_GE(likeness.within2, 0.995) << c.fixture << " at scale " << c.scale << " (differences in " << likeness.diffPng.toStdString() << ")";
+
+    // The flat screenshot goes the same way to the page it renders.
+    const BitmapPtr screenshot = screenshotFixture(name, settings);
+    const BitmapPtr expected = referenceScreenshot(name, reference);
+    ASSERT_TRUE(screenshot && expected);
+    const double flat = shareWithin2(*screenshot, *expected);
+    RecordProperty("screenshotWithin2", QString::number(flat * 100, 'f', 3).toStdString());
+    if (flat < 0.995) savePng(*screenshot, QFileInfo(capture.psdPath).completeBaseName() + QStringLiteral("-screenshot.png"));
+    EXPECT_GE(flat, 0.995) << c.fixture << " at scale " << c.scale << ", the flat screenshot";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderView,
     testing::Values(ReaderCase{"reveal-observer.html", true, "reader", 1}, ReaderCase{"reveal-scroll.html", true, "reader", 1},
                     ReaderCase{"lazy-data-src.html", true, "reader", 1}, ReaderCase{"navbar.html", true, "", 1},
+                    ReaderCase{"fixed-shrinks.html", true, "", 1}, ReaderCase{"fixed-shrinks.html", true, "", 2},
+                    ReaderCase{"fixed-toggled.html", true, "", 1}, ReaderCase{"scroll-spy.html", true, "", 1},
                     ReaderCase{"canvas-resize.html", false, "", 1}, ReaderCase{"pixel-ratio.html", false, "", 2},
                     ReaderCase{"pseudo.xhtml", false, "", 1}, ReaderCase{"pseudo.xhtml", false, "", 2}),
     [](const auto& info) {

@@ -287,6 +287,42 @@
         return Math.max(index, 0);
     }
 
+    // Whether an element's own effect on its inside cannot be applied to
+    // each of its layers apart: a mask (a partly transparent mask fades a
+    // layer and what lies under it twice where it is applied to both) or
+    // an SVG filter (whose operations need not be linear).
+    function effectSpansItsInside(cs) {
+        var mask = cs.maskImage || cs.webkitMaskImage || 'none';
+        var border = cs.maskBorderSource || cs.webkitMaskBoxImageSource || 'none';
+        return mask !== 'none' || border !== 'none' || /url\(/.test(cs.filter);
+    }
+
+    // Elements whose effect spans their inside and whose inside paints:
+    // their groups become one layer of their rendering.
+    function effectsToBake(s, elements) {
+        var out = [];
+        for (var i = 0; i < elements.length; i++) {
+            if (!effectSpansItsInside(computed(elements[i]))) continue;
+            for (var j = i + 1; j < s.end[i]; j++) {
+                var el = elements[j];
+                if (shared.tagOf(el) === shared.WRAPPER_TAG || !shared.paintsNothing(el, computed(el))) {
+                    out.push(i);
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    // Drops the elements inside another flattened element: its rendering
+    // holds them already.
+    function outermost(s, flattened) {
+        return Array.from(flattened).filter(function (index) {
+            for (var p = s.parent[index]; p >= 0; p = s.parent[p]) if (flattened.has(p)) return false;
+            return true;
+        });
+    }
+
     // Reads the page in one pass and returns {moves, flattened}: the layers
     // to move ({element, wholeGroup, before}: the element's own layer, or its
     // whole group, goes right under the group of `before`) and the elements
@@ -301,6 +337,8 @@
             if (planned) moves = moves.concat(planned);
             else flattened.add(contextOf(s, root));
         });
+        effectsToBake(s, this.elements).forEach(function (index) { flattened.add(index); });
+        flattened = new Set(outermost(s, flattened));
         this.flattenStyles = new Map();
         var elements = this.elements;
         var flatten = this.flattenStyles;

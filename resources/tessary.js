@@ -290,6 +290,34 @@
         }
     };
 
+    // SVG resources: what elements refer to by url(#id) or href. Content
+    // inside them that is hidden draws nothing into a clip path, mask or
+    // pattern, so hiding their container would empty whatever uses them.
+    var RESOURCE_SELECTOR = 'clipPath, mask, pattern, marker, symbol, filter, linearGradient, radialGradient';
+
+    // Every document and open shadow root under `root` (shadow trees keep
+    // resources of their own).
+    function treeScopes(root) {
+        var scopes = [root];
+        var all = root.querySelectorAll('*');
+        for (var i = 0; i < all.length; i++) {
+            if (all[i].shadowRoot) scopes = scopes.concat(treeScopes(all[i].shadowRoot));
+        }
+        return scopes;
+    }
+
+    // Pins each resource's visibility as the page has it now, so that the
+    // capture's hiding of its container does not reach into it.
+    Tessary.prototype.keepResourcesVisible = function () {
+        treeScopes(this.doc).forEach(function (scope) {
+            var resources = scope.querySelectorAll(RESOURCE_SELECTOR);
+            for (var i = 0; i < resources.length; i++) {
+                var visibility = computed(resources[i]).visibility;
+                resources[i].style.setProperty('visibility', visibility, 'important');
+            }
+        });
+    };
+
     Tessary.prototype.rootElement = function () {
         var html = this.doc.documentElement;
         var background = computed(html).background;
@@ -344,6 +372,7 @@
     Tessary.prototype.createLayers = function () {
         var root = this.rootElement();
         this.injectCss();
+        this.keepResourcesVisible();
         this.wrapTextNodesWithElementNodes(root);
         var html = this.doc.documentElement;
         var htmlStyle = computed(html);
@@ -530,9 +559,15 @@
         return reach;
     }
 
-    function filterReach(filter) {
+    // How far an element's filter paints beyond its box. An SVG filter's
+    // region reaches a tenth of the box beyond it unless it says otherwise.
+    function filterReach(filter, el) {
         if (!filter || filter === 'none') return 0;
         var reach = 0;
+        if (/url\(/.test(filter)) {
+            var box = el.getBoundingClientRect();
+            reach += 0.1 * Math.max(box.width, box.height);
+        }
         var blur = /blur\(([^)]*)\)/g;
         var m;
         while ((m = blur.exec(filter)) !== null) reach += 3 * (lengths(m[1])[0] || 0);
@@ -550,7 +585,7 @@
     function ancestorFilterReach(el, memo) {
         if (!el || el.nodeType !== 1) return 0;
         if (memo && memo.has(el)) return memo.get(el);
-        var reach = filterReach(computed(el).filter) + ancestorFilterReach(el.parentElement, memo);
+        var reach = filterReach(computed(el).filter, el) + ancestorFilterReach(el.parentElement, memo);
         if (memo) memo.set(el, reach);
         return reach;
     }

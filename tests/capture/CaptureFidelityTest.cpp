@@ -15,6 +15,7 @@ struct FidelityCase {
     const char* fixture;
     bool fullHeight;
     bool shapes = false; // plain boxes become shape layers, which psd-tools draws from their vectors
+    bool oneAtATime = false; // every element rendered with a screenshot of its own
 };
 
 class CaptureFidelity : public testing::TestWithParam<std::tuple<FidelityCase, float>> {};
@@ -26,6 +27,7 @@ TEST_P(CaptureFidelity, CompositeMatchesTheBrowsersRendering)
     settings.scale = scale;
     settings.fullHeight = c.fullHeight;
     settings.shapes = c.shapes;
+    settings.oneAtATime = c.oneAtATime;
     const QString name = QString::fromLatin1(c.fixture);
     const CaptureResult capture = captureFixture(name, settings);
     ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
@@ -54,12 +56,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureFidelity,
                          FidelityCase{"batching.html", true}, FidelityCase{"wrapping.html", false}, FidelityCase{"csp.html", false},
                          FidelityCase{"tight-text.html", false},
                          FidelityCase{"shapes.html", true, true}, FidelityCase{"fills.html", true, true},
-                         FidelityCase{"landing.html", true}, FidelityCase{"landing.html", true, true}),
+                         FidelityCase{"landing.html", true}, FidelityCase{"landing.html", true, true},
+                         FidelityCase{"svg-resources.html", false}, FidelityCase{"svg-resources.html", false, false, true}),
         testing::Values(1.0f, 2.0f)),
     [](const auto& info) {
         QString name = QFileInfo(QString::fromLatin1(std::get<0>(info.param).fixture)).completeBaseName();
         name.replace(QLatin1Char('-'), QLatin1Char('_'));
         if (std::get<0>(info.param).shapes) name += QStringLiteral("_shapes");
+        if (std::get<0>(info.param).oneAtATime) name += QStringLiteral("_alone");
         return name.toStdString() + (std::get<1>(info.param) == 1.0f ? "_x1" : "_x2");
     });
 

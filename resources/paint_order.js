@@ -289,12 +289,15 @@
 
     // Whether an element's own effect on its inside cannot be applied to
     // each of its layers apart: a mask (a partly transparent mask fades a
-    // layer and what lies under it twice where it is applied to both) or
-    // an SVG filter (whose operations need not be linear).
+    // layer and what lies under it twice where it is applied to both), an
+    // SVG filter (whose operations need not be linear), or a background
+    // clipped to the text inside it (drawn only where that text is).
     function effectSpansItsInside(cs) {
         var mask = cs.maskImage || cs.webkitMaskImage || 'none';
         var border = cs.maskBorderSource || cs.webkitMaskBoxImageSource || 'none';
-        return mask !== 'none' || border !== 'none' || /url\(/.test(cs.filter);
+        var clip = cs.backgroundClip || '';
+        var webkitClip = cs.webkitBackgroundClip || '';
+        return mask !== 'none' || border !== 'none' || /url\(/.test(cs.filter) || clip === 'text' || webkitClip === 'text';
     }
 
     // Elements whose effect spans their inside and whose inside paints:

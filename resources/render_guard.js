@@ -125,6 +125,54 @@
     window.scrollTo({ left: left, top: y, behavior: 'instant' });
     return { x: window.scrollX, y: window.scrollY, width: window.innerWidth, height: window.innerHeight };
   };
+  // Frames from another origin are not painted while they lie outside the
+  // viewport (the browser throttles them), so a rendering beyond the
+  // viewport leaves them blank. Answers the parts of the rectangle (x, y,
+  // width, height, document coordinates) where a visible such frame lies
+  // outside the viewport: each part is rendered again after scrolling it
+  // into view.
+  engine.framesOutOfView = (x, y, width, height) => {
+    const parts = [];
+    for (const frame of document.querySelectorAll('iframe, frame')) {
+      let ours = false;
+      try { ours = !!frame.contentDocument; } catch (e) { ours = false; }
+      if (ours || getComputedStyle(frame).visibility !== 'visible') continue;
+      const box = frame.getBoundingClientRect();
+      const left = box.left + frame.clientLeft;
+      const top = box.top + frame.clientTop;
+      const right = left + frame.clientWidth;
+      const bottom = top + frame.clientHeight;
+      if (right <= left || bottom <= top) continue;
+      if (left >= 0 && top >= 0 && right <= window.innerWidth && bottom <= window.innerHeight) continue;
+      const part = {
+        x: Math.max(x, left + window.scrollX), y: Math.max(y, top + window.scrollY),
+        right: Math.min(x + width, right + window.scrollX), bottom: Math.min(y + height, bottom + window.scrollY),
+      };
+      if (part.right > part.x && part.bottom > part.y) parts.push({ x: part.x, y: part.y, width: part.right - part.x, height: part.bottom - part.y });
+    }
+    return parts;
+  };
+
+  // Fixed and sticky elements would lie over a frame scrolled into view:
+  // they are hidden while it is rendered, then shown as they were.
+  let pinnedStyles = null;
+  engine.hidePinned = () => {
+    pinnedStyles = new Map();
+    for (const element of document.querySelectorAll('*')) {
+      const position = getComputedStyle(element).position;
+      if (position !== 'fixed' && position !== 'sticky') continue;
+      pinnedStyles.set(element, element.getAttribute('style'));
+      element.style.setProperty('visibility', 'hidden', 'important');
+    }
+  };
+  engine.showPinned = () => {
+    if (!pinnedStyles) return;
+    pinnedStyles.forEach((style, element) => {
+      if (style === null) element.removeAttribute('style'); else element.setAttribute('style', style);
+    });
+    pinnedStyles = null;
+  };
+
   engine.endRender = () => {
     if (window.scrollX !== seen.x || window.scrollY !== seen.y) window.scrollTo({ left: seen.x, top: seen.y, behavior: 'instant' });
     rendering = false;

@@ -55,6 +55,9 @@
 
     // Elements that get no layer; their inside is not visited either.
     var IGNORED_TAGS = {OPTION: 1, SCRIPT: 1, STYLE: 1, META: 1, LINK: 1, TITLE: 1, HEAD: 1, NOSCRIPT: 1, BR: 1};
+    // Elements that paint their inside themselves, as one widget: their
+    // children get no layers of their own and follow their visibility.
+    var WIDGET_TAGS = {SELECT: 1};
     // Elements whose children paint in reverse order in our layers.
     var REVERSED_CHILDREN_TAGS = {TABLE: 1, TBODY: 1, THEAD: 1, TFOOT: 1, TR: 1};
     // Text inside these is not laid out as page text; it is never wrapped.
@@ -331,8 +334,8 @@
         var cs = computed(el);
         var style = el.getAttribute('style') || '';
         // Opacity and blending belong to the layer: the element paints
-        // without them.
-        el.setAttribute(SAVED_STYLE, style + ';color:' + cs.color + ';opacity:1.0;text-shadow:' + cs.textShadow +
+        // without them, whatever the page's own !important rules say.
+        el.setAttribute(SAVED_STYLE, style + ';color:' + cs.color + ';opacity:1.0 !important;text-shadow:' + cs.textShadow +
             ';mix-blend-mode:normal !important;');
         var zApplies = zIndexApplies(el, cs);
         var zAuto = !zApplies || cs.zIndex === 'auto';
@@ -358,7 +361,7 @@
         if (IGNORED_TAGS[tagOf(el)]) return;
         var record = this.describe(el, parentIndex);
         records.push(record);
-        if (!record.html) return;
+        if (!record.html || WIDGET_TAGS[tagOf(el)]) return;
         var reversed = !!REVERSED_CHILDREN_TAGS[tagOf(el)];
         for (var k = 0; k < el.children.length; k++) {
             var n = el.children.length;
@@ -888,6 +891,52 @@
         return answer;
     }
 
+    // The block whose ::first-letter a text wrapper's text may start:
+    // the nearest ancestor that is not inline.
+    function enclosingBlock(el) {
+        var block = el.parentElement;
+        while (block && /^(inline|contents)$/.test(computed(block).display)) block = block.parentElement;
+        return block;
+    }
+
+    // Whether a block's ::first-letter paints beyond the letter's place in
+    // the line: floated, in a font size of its own, with a background,
+    // padding or border. `memo` (a Map) keeps each block's answer.
+    function styledFirstLetter(block, memo) {
+        if (memo.has(block)) return memo.get(block);
+        var ps = block.ownerDocument.defaultView.getComputedStyle(block, '::first-letter');
+        var bs = computed(block);
+        var answer = ps.cssFloat !== 'none' || ps.fontSize !== bs.fontSize || !transparentColor(ps.backgroundColor) ||
+            ps.backgroundImage !== 'none' || ['Top', 'Right', 'Bottom', 'Left'].some(function (side) {
+                return parseFloat(ps['padding' + side]) > 0 || parseFloat(ps['border' + side + 'Width']) > 0;
+            });
+        memo.set(block, answer);
+        return answer;
+    }
+
+    // Where a styled first letter of the text wrapper paints (its letter
+    // with the padding and border around it), in viewport coordinates; null
+    // when the wrapper does not hold a styled first letter. A floated one
+    // lies outside the wrapper's lines, and may reach below its block.
+    function firstLetterRect(el, memo) {
+        var block = enclosingBlock(el);
+        if (!block || block.getElementsByTagName(WRAPPER_TAG)[0] !== el || !styledFirstLetter(block, memo)) return null;
+        var text = el.firstChild;
+        if (!text || text.nodeType !== 3) return null;
+        var start = text.data.search(/\S/);
+        if (start < 0) return null;
+        // Punctuation before the letter belongs to it.
+        var end = start;
+        while (end < text.data.length && /[\p{P}\s]/u.test(text.data.charAt(end))) end++;
+        var range = el.ownerDocument.createRange();
+        range.setStart(text, start);
+        range.setEnd(text, Math.min(text.data.length, end + 1));
+        var r = range.getBoundingClientRect();
+        var ps = block.ownerDocument.defaultView.getComputedStyle(block, '::first-letter');
+        var grow = function (side) { return (parseFloat(ps['padding' + side]) || 0) + (parseFloat(ps['border' + side + 'Width']) || 0); };
+        return {left: r.left - grow('Left'), top: r.top - grow('Top'), right: r.right + grow('Right'), bottom: r.bottom + grow('Bottom')};
+    }
+
     // Where each element paints, measured once with every element in its
     // original style: the border box grown by what it paints beyond it,
     // with a small guard, in page pixels. Elements without a box, with no
@@ -898,6 +947,7 @@
         var paintMemo = {filters: new Map(), decorations: new Map()};
         var transformMemo = new Map();
         var pinnedMemo = new Map();
+        var firstLetterMemo = new Map();
         var sx = window.scrollX || 0;
         var sy = window.scrollY || 0;
         for (var i = 0; i < this.elements.length; i++) {
@@ -916,13 +966,19 @@
             var reach = overflow + 2;
             var size = parseFloat(cs.fontSize) || 16;
             var left = reach + (marker ? 3 * size : 0);
+            var extent = {left: r.left - left, top: r.top - reach, right: r.right + reach, bottom: r.bottom + reach};
+            var letter = tagOf(el) === WRAPPER_TAG ? firstLetterRect(el, firstLetterMemo) : null;
+            if (letter) {
+                extent = {left: Math.min(extent.left, letter.left - reach), top: Math.min(extent.top, letter.top - reach),
+                    right: Math.max(extent.right, letter.right + reach), bottom: Math.max(extent.bottom, letter.bottom + reach)};
+            }
             out.push({
                 index: i,
                 empty: empty,
                 alone: alone,
                 pinned: pinnedToViewport(el, pinnedMemo),
                 box: {x: r.left + sx, y: r.top + sy, width: r.width, height: r.height},
-                extent: {x: r.left + sx - left, y: r.top + sy - reach, width: r.width + left + reach, height: r.height + 2 * reach},
+                extent: {x: extent.left + sx, y: extent.top + sy, width: extent.right - extent.left, height: extent.bottom - extent.top},
                 overflow: overflow
             });
         }

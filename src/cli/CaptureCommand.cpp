@@ -192,7 +192,8 @@ int capture(const CommandOptions& options)
     warnAboutFormat(root, options.page.output);
     if (options.printTree) std::printf("%s\n", qPrintable(root.layerString()));
     if (options.page.capture.shapes)
-        std::printf("%d of %d boxes became shape layers\n", outcome->stats.shapeLayers, outcome->stats.boxes);
+        std::printf("%d of %d boxes became shapes: %d shape layers in the document (a border beside a background is one of its own)\n",
+                    outcome->stats.boxShapes, outcome->stats.boxes, outcome->stats.shapeLayers);
     if (outcome->sizeLimitReached) return reportCut(options.page.capture.sizeLimit);
     return 0;
 }

@@ -614,6 +614,28 @@ std::optional<Result<BitmapPtr>> WebView::imageByScrolling(const Rect& rect, dou
     return Result<BitmapPtr>(image);
 }
 
+Status WebView::renderFramesInView(const Rect& rect, double scale, Bitmap& image)
+{
+    auto parts = callPageFunction({engineObjectName(), QStringLiteral("framesOutOfView"), Json::array({rect.x, rect.y, rect.width, rect.height})});
+    if (!parts) return parts.error();
+    if (!parts->is_array() || parts->empty()) return {};
+    if (auto hidden = callPageFunction({engineObjectName(), QStringLiteral("hidePinned")}); !hidden) return hidden.error();
+    Status status;
+    for (const Json& p : *parts) {
+        const Rect part{p.value("x", 0.0), p.value("y", 0.0), p.value("width", 0.0), p.value("height", 0.0)};
+        auto scrolled = imageByScrolling(part, scale);
+        // A frame that cannot be scrolled into view keeps what the rendering gave.
+        if (!scrolled) continue;
+        if (!*scrolled) {
+            status = scrolled->error();
+            break;
+        }
+        image.drawCopy(***scrolled, {(part.x - rect.x) * scale, (part.y - rect.y) * scale});
+    }
+    if (auto shown = callPageFunction({engineObjectName(), QStringLiteral("showPinned")}); !shown && status) return shown.error();
+    return status;
+}
+
 Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, double scale, Scrolling scrolling)
 {
     TS_REQUIRE(scale > 0);
@@ -655,6 +677,9 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
             outcome = drawn.error();
             break;
         }
+    }
+    if (beyond && guarded && outcome) {
+        if (Status framed = renderFramesInView(rect, scale, *image); !framed) outcome = framed.error();
     }
     if (beyond && guarded) {
         auto ended = callPageFunction({engineObjectName(), QStringLiteral("endRender")});

@@ -210,6 +210,10 @@ private:
     // nothing when the page could not be scrolled there (the caller then
     // renders beyond the viewport).
     std::optional<Result<BitmapPtr>> imageByScrolling(const Rect& rect, double scale);
+    // Renders again, scrolled into view, the parts of `rect` where frames of
+    // other origins lie outside the viewport (the browser does not paint
+    // them there), and draws them into `image`, which holds `rect`.
+    Status renderFramesInView(const Rect& rect, double scale, Bitmap& image);
     // Whether scrolling to each viewport-high part of `rect` is cheaper than
     // rendering it in tiles beyond the viewport of a document
     // `documentHeight` high.

@@ -367,7 +367,7 @@ void CaptureJob::offerShape(const std::shared_ptr<TSLayer>& bitmap, const LayerS
             snapped.fill.alpha = 1;
         }
         bitmap->setEditableShape(snapped);
-        if (counted) ++self->shapeLayers_;
+        if (counted) ++self->boxShapes_;
     }));
 }
 
@@ -503,7 +503,9 @@ void CaptureJob::finishCapture(int count)
     if (fit.mergedLayers > 0)
         warnings << QStringLiteral("%1 layers were drawn into their neighbours to fit into the file").arg(fit.mergedLayers);
     stats_.boxes = boxes_;
-    stats_.shapeLayers = shapeLayers_;
+    stats_.boxShapes = boxShapes_;
+    const LayerList leaves = page_->allLayers();
+    stats_.shapeLayers = int(std::count_if(leaves.begin(), leaves.end(), [](const LayerPtr& l) { return l->editableShape(); }));
     setMessage(QStringLiteral("Saving PSD"));
     complete(CaptureOutcome{page_, sizeLimitReached(), stats_, warnings});
     worked(double(count / 50));

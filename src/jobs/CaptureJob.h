@@ -27,7 +27,8 @@ struct CaptureStats {
     double pageCallSeconds = 0;   // showing elements and reading the page
     double setupSeconds = 0;      // reading the page's tree and planning, before the first layer
     int boxes = 0;                // elements whose own painting includes a box (with shapes)
-    int shapeLayers = 0;          // of them, the layers that carry their box as a shape
+    int boxShapes = 0;            // of them, those whose box became a shape layer
+    int shapeLayers = 0;          // shape layers in the finished document (a border beside a background is one of its own)
 };
 
 // What a layered capture gives: the finished layer tree, whether layers
@@ -146,7 +147,7 @@ private:
     Completion completion_;
     CaptureStats stats_;
     std::atomic<int> boxes_{0};
-    std::atomic<int> shapeLayers_{0};
+    std::atomic<int> boxShapes_{0};
     // Where the page paints in another order than the layer tree.
     PaintOrderPlan plan_;
     // The renderings of the plan's flattened elements, whole-page sized.

@@ -28,7 +28,10 @@ QString outputPath(const QString& fileName)
 QString baseName(const QString& fixture, const CaptureSettings& settings)
 {
     QString name = QFileInfo(fixture).completeBaseName();
-    if (!settings.query.isEmpty()) name += QLatin1Char('-') + settings.query;
+    // A served page's query holds addresses with ports of the moment.
+    if (settings.server) name += QStringLiteral("-served");
+    else if (!settings.query.isEmpty()) name += QLatin1Char('-') + settings.query;
+    if (!settings.scrollThrough) name += QStringLiteral("-unscrolled");
     if (settings.scale != 1) name += QStringLiteral("@%1x").arg(settings.scale);
     if (settings.fullHeight) name += QStringLiteral("-full");
     if (settings.oneAtATime) name += QStringLiteral("-alone");
@@ -67,7 +70,7 @@ LoadedFixture loadedPage(const QString& name, const CaptureSettings& settings)
     }
     LoadedFixture loaded{std::move(*page), nullptr};
     loaded.pipeline = std::make_unique<CapturePipeline>(*loaded.view, optionsFor(settings));
-    QUrl url = QUrl::fromLocalFile(fixturePath(name));
+    QUrl url = settings.server ? settings.server->url(name) : QUrl::fromLocalFile(fixturePath(name));
     url.setQuery(settings.query);
     Status s = loaded.pipeline->load(url);
     if (s) s = loaded.pipeline->prepare(true);

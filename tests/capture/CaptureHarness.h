@@ -6,6 +6,7 @@
 #include "jobs/ProgressHandler.h"
 #include "SharedBrowser.h"
 #include "engine/WebView.h"
+#include "FixtureServer.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -33,6 +34,8 @@ struct CaptureSettings {
     double scrollMaxHeight = 30000;
     // Added to the fixture's address ("reader" loads "name?reader").
     QString query;
+    // Serves the fixture over HTTP instead of from its file.
+    const FixtureServer* server = nullptr;
     // Runs on the page after the capture, before it is closed.
     std::function<void(WebView&)> afterCapture;
     // Receives the capture's progress.

@@ -231,6 +231,19 @@ std::map<QString, QJsonObject> leavesRead(const QJsonObject& read)
     return leaves;
 }
 
+// How many fill layers (solid colour or gradient) a reader found.
+int fillLayersRead(const QJsonObject& read)
+{
+    QJsonArray pending = read.value("layers").toArray();
+    int fills = 0;
+    while (!pending.isEmpty()) {
+        const QJsonObject layer = pending.takeAt(0).toObject();
+        for (const auto& child : layer.value("children").toArray()) pending.append(child);
+        fills += layer.value("kind").toString().endsWith(QLatin1String("fill"));
+    }
+    return fills;
+}
+
 // What the readers should find of one element's layer: a pixel layer, a
 // solid colour fill or a gradient fill, with its outline and stroke, and
 // whether a shadow layer of its own lies beneath it.
@@ -319,7 +332,7 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     const CaptureResult capture = captureFixture(QStringLiteral("shapes.html"), settings);
     ASSERT_FALSE(capture.error);
     EXPECT_EQ(capture.stats.boxes, 17);
-    EXPECT_EQ(capture.stats.shapeLayers, 14);
+    EXPECT_EQ(capture.stats.boxShapes, 14);
     expectShapes(capture, {
         {"div.square", "solidcolorfill", {63, 81, 181}, 4, 0, {}},
         {"div.card", "solidcolorfill", {255, 255, 255}, 8, 0, {}}, // a bordered box: its background,
@@ -346,8 +359,11 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     // the outlines is off, as both readers find them.
     const auto agPsd = leavesRead(
         runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
-    const auto psdTools = leavesRead(
-        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}));
+    const QJsonObject psdToolsRead =
+        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath});
+    const auto psdTools = leavesRead(psdToolsRead);
+    // The count the command prints is the file's.
+    EXPECT_EQ(capture.stats.shapeLayers, fillLayersRead(psdToolsRead));
     EXPECT_EQ(psdTools.at(QStringLiteral("div.glass")).value("opacity").toInt(), 102);
     EXPECT_NEAR(agPsd.at(QStringLiteral("div.glass")).value("opacity").toDouble(), 0.4, 1e-3);
     EXPECT_EQ(psdTools.at(QStringLiteral("div.square")).value("opacity").toInt(), 255);
@@ -372,8 +388,8 @@ TEST(CaptureTree, MostPaintedBoxesBecomeShapes)
         const CaptureResult capture = captureFixture(QString::fromLatin1(fixture), settings);
         ASSERT_FALSE(capture.error) << fixture;
         EXPECT_GT(capture.stats.boxes, 0) << fixture;
-        EXPECT_GE(2 * capture.stats.shapeLayers, capture.stats.boxes)
-            << fixture << ": " << capture.stats.shapeLayers << " of " << capture.stats.boxes << " boxes became shapes";
+        EXPECT_GE(2 * capture.stats.boxShapes, capture.stats.boxes)
+            << fixture << ": " << capture.stats.boxShapes << " of " << capture.stats.boxes << " boxes became shapes";
     }
 }
 
@@ -389,7 +405,7 @@ TEST(CaptureTree, GradientsAndShadowsBecomeFillsAndLayers)
     const CaptureResult capture = captureFixture(QStringLiteral("fills.html"), settings);
     ASSERT_FALSE(capture.error);
     EXPECT_EQ(capture.stats.boxes, 14);
-    EXPECT_EQ(capture.stats.shapeLayers, 9);
+    EXPECT_EQ(capture.stats.boxShapes, 9);
     expectShapes(capture, {
         {"div.two-stops", "gradientfill", {}, 4, 0, {}},
         {"div.three-stops", "gradientfill", {}, 8, 0, {}},

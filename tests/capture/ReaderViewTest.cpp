@@ -105,6 +105,39 @@ TEST(ReaderView, ScaleTwoIsADeviceWithPixelRatioTwo)
     }
 }
 
+// A frame of another origin below the first screen is not painted by the
+// browser while it lies out of view: the capture and the flat screenshot
+// both show its content all the same.
+TEST(ReaderView, FramesBelowTheFirstScreenShowTheirContent)
+{
+    const FixtureServer page(QStringLiteral(TESSARY_CAPTURE_FIXTURES));
+    const FixtureServer frames(QStringLiteral(TESSARY_CAPTURE_FIXTURES));
+    const QString name = QStringLiteral("frame-below.html");
+    CaptureSettings settings;
+    settings.fullHeight = true;
+    settings.server = &page;
+    settings.query = QStringLiteral("frame=") + QString::fromLatin1(QUrl::toPercentEncoding(frames.url(QStringLiteral("frame-content.html")).toString()));
+    const uint32_t frameColour = 0x1971c2;
+    for (const bool scrollThrough : {true, false}) {
+        SCOPED_TRACE(scrollThrough ? "scrolled through" : "not scrolled through");
+        settings.scrollThrough = scrollThrough;
+        const CaptureResult capture = captureFixture(name, settings);
+        ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
+        const auto inside = middleColour(*capture.page, QStringLiteral("frame"));
+        ASSERT_TRUE(inside);
+        EXPECT_EQ(*inside, frameColour) << "the frame's layer is #" << std::hex << *inside;
+        const BitmapPtr screenshot = screenshotFixture(name, settings);
+        ASSERT_TRUE(screenshot);
+        // The frame's box: 40 px from the left, below the 900 px hero and its margin.
+        const uint8_t* p = screenshot->row(940 + 3 + 150) + (40 + 3 + 260) * 4;
+        EXPECT_EQ(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], frameColour) << "the screenshot's frame";
+        CaptureSettings reference = settings;
+        reference.scrollThrough = false;
+        const Likeness likeness = likenessToReference(capture, name, reference);
+        EXPECT_GE(likeness.within2, 0.995) << "differences in " << likeness.diffPng.toStdString();
+    }
+}
+
 // A feed that grows whenever its end comes near is scrolled up to the
 // height limit, captured that far, and the capture says so.
 TEST(ReaderView, EndlessFeedEndsAtTheHeightLimitWithANote)

@@ -10,8 +10,10 @@
  * earlier float or earlier inline content overlaps the painting of a later
  * element of a lower phase, the tree's order is wrong there. The plan says
  * which layers to move under which, and which stacking contexts to flatten
- * into one layer where no move can do it. 3D rendering contexts are always
- * flattened: their depth sorting has no counterpart in layers.
+ * into one layer where no move can do it. 3D rendering contexts, and
+ * elements whose children are turned in 3D under their perspective, are
+ * always flattened: their depth sorting and the way the browser draws them
+ * have no counterpart in layers.
  */
 (function (window) {
     'use strict';
@@ -145,6 +147,7 @@
         };
         var display = [];
         var preserve = new Uint8Array(n);
+        var perspective = new Uint8Array(n);
         var scene = new Int32Array(n);
         var paints = new Map();
         var grid = new Grid();
@@ -168,6 +171,12 @@
             preserve[i] = cs.transformStyle === 'preserve-3d';
             scene[i] = p >= 0 && preserve[p] ? scene[p] : (preserve[i] ? i : -1);
             if (p >= 0 && preserve[p] && /^matrix3d/.test(cs.transform)) s.scenes.add(scene[p]);
+            // A child turned in 3D under its parent's perspective makes the
+            // browser draw the parent's whole inside through a layer of its
+            // own (resampled, its text a little soft), even while that child
+            // does not show: only the parent rendered whole draws it so.
+            perspective[i] = cs.perspective !== 'none';
+            if (p >= 0 && perspective[p] && /^matrix3d/.test(cs.transform)) s.scenes.add(p);
             if (role === 'layered' || role === 'none' || s.role[s.scope[i]] === 'table') continue;
             var item = {index: i, el: el, scope: s.scope[i], phase: phaseOf(role, cs.display), whole: opensScope(role),
                 rects: rectsOf(el, role)};

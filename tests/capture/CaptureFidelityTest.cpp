@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureFidelity,
                          FidelityCase{"landing.html", true}, FidelityCase{"landing.html", true, true},
                          FidelityCase{"svg-resources.html", false}, FidelityCase{"svg-resources.html", false, false, true},
                          FidelityCase{"important-opacity.html", false}, FidelityCase{"gradient-text.html", false},
-                         FidelityCase{"form-lists.html", false}, FidelityCase{"first-letter.html", false}),
+                         FidelityCase{"form-lists.html", false}, FidelityCase{"first-letter.html", false},
+                         FidelityCase{"slides-3d.html", false}),
         testing::Values(1.0f, 2.0f)),
     [](const auto& info) {
         QString name = QFileInfo(QString::fromLatin1(std::get<0>(info.param).fixture)).completeBaseName();

@@ -138,6 +138,24 @@ TEST(ReaderView, FramesBelowTheFirstScreenShowTheirContent)
     }
 }
 
+// Scrolling done by the capture is instant and over before anything is
+// measured: the same page captured twice, smooth scrolling and sticky parts
+// and all, gives the same document and the same screenshot.
+TEST(ReaderView, TheSamePageCapturedTwiceComesOutTheSame)
+{
+    const QString name = QStringLiteral("fixed-shrinks.html");
+    CaptureSettings settings;
+    settings.fullHeight = true;
+    const CaptureResult first = captureFixture(name, settings);
+    const CaptureResult second = captureFixture(name, settings);
+    ASSERT_TRUE(first.page && second.page);
+    EXPECT_GE(shareWithin2(*first.page->compositedImage(), *second.page->compositedImage()), 0.9999);
+    const BitmapPtr one = screenshotFixture(name, settings);
+    const BitmapPtr other = screenshotFixture(name, settings);
+    ASSERT_TRUE(one && other);
+    EXPECT_GE(shareWithin2(*one, *other), 0.9999);
+}
+
 // A feed that grows whenever its end comes near is scrolled up to the
 // height limit, captured that far, and the capture says so.
 TEST(ReaderView, EndlessFeedEndsAtTheHeightLimitWithANote)

@@ -186,14 +186,14 @@
             this.error = FRAMES_MESSAGE;
             return;
         }
-        this.kill_timers();
+        this.stopTimers();
         this.pauseAnimations();
         this.unbindHandlers();
         $('*', this.doc).disable_transitions();
     }
 
     // Cancels every timer and animation frame the page has scheduled.
-    Tessary.prototype.kill_timers = function () {
+    Tessary.prototype.stopTimers = function () {
         console.log('killing timers');
         var passes = [];
         var counter = 0;

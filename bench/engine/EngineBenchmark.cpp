@@ -64,7 +64,7 @@ std::unique_ptr<WebView> loaded(const char* page, Size viewport, bool unthrottle
 // the capture renders elements.
 std::vector<Rect> elementRects(WebView& view)
 {
-    const ScriptValue value = take(view.evaluateWebScript(QStringLiteral(
+    const ScriptValue value = take(view.runScript(QStringLiteral(
         "Array.from(document.querySelectorAll('.box')).map(e => { const r = e.getBoundingClientRect();"
         " return [r.left, r.top, r.width, r.height]; })")));
     std::vector<Rect> rects;

@@ -4,7 +4,7 @@ BitmapPtr makeElementBitmap(std::mt19937& rng, int kind, int maxWidth, int maxHe
 {
     std::uniform_int_distribution<int> wd(40, maxWidth), hd(16, maxHeight);
     const int w = wd(rng), h = hd(rng);
-    BitmapPtr b = Bitmap::bitmapRGBAWithSize({double(w), double(h)});
+    BitmapPtr b = Bitmap::transparent({double(w), double(h)});
     for (int y = 0; y < h; ++y) {
         uint8_t* row = b->row(y);
         for (int x = 0; x < w; ++x) {

@@ -136,7 +136,7 @@ void PageView::detach()
 
 void PageView::openURL(const QUrl& url)
 {
-    if (webView_ && !url.isEmpty()) webView_->setMainFrameURL(url);
+    if (webView_ && !url.isEmpty()) webView_->load(url);
 }
 
 double PageView::documentHeight() const

@@ -51,7 +51,7 @@ void TessaryAppDelegate::reloadInFreshView()
 {
     const QUrl url = webView_ ? webView_->mainFrameURL() : QUrl();
     createWebView();
-    if (webView_ && !url.isEmpty()) webView_->setMainFrameURL(url);
+    if (webView_ && !url.isEmpty()) webView_->load(url);
 }
 
 void TessaryAppDelegate::applicationWillFinishLaunching()
@@ -105,7 +105,7 @@ void TessaryAppDelegate::urlEntered()
     const QUrl url = typedPath ? *typedPath : QUrl(text, QUrl::StrictMode);
     if (url.isValid() && !url.isEmpty()) {
         // The page reports the new address only when the load has started.
-        webView_->setMainFrameURL(url);
+        webView_->load(url);
         interface_.url()->setText(url.toString());
         return;
     }
@@ -159,7 +159,7 @@ void TessaryAppDelegate::openFiles(const QStringList& documents)
 
 void TessaryAppDelegate::openURL(const QUrl& url)
 {
-    if (webView_ && !url.isEmpty()) webView_->setMainFrameURL(url);
+    if (webView_ && !url.isEmpty()) webView_->load(url);
 }
 
 QUrl TessaryAppDelegate::welcomeURL()

@@ -287,7 +287,7 @@ uint8_t fillOpacityByte(const LayerShape& shape)
 
 BitmapPtr pixelsBeneathOpacity(const Bitmap& image, uint8_t opacityByte)
 {
-    BitmapPtr out = Bitmap::bitmapRGBAWithSize(image.size());
+    BitmapPtr out = Bitmap::transparent(image.size());
     if (opacityByte == 0) return out;
     for (int64_t y = 0; y < image.height(); ++y) {
         const uint8_t* from = image.row(y);

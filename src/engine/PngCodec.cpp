@@ -83,7 +83,7 @@ Result<BitmapPtr> PngCodec::decode(const uint8_t* data, std::size_t size)
     auto opened = openPng(data, size);
     if (!opened) return opened.error();
     const auto& [ctx, ihdr, bytes] = *opened;
-    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({double(ihdr.width), double(ihdr.height)});
+    BitmapPtr bitmap = Bitmap::transparent({double(ihdr.width), double(ihdr.height)});
     if (bytes != bitmap->bytesPerPlane()) return Error::engine(QStringLiteral("PNG size does not match its header"));
     if (bytes == 0) return bitmap;
     if (int rc = spng_decode_image(ctx.get(), bitmap->bitmapData(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))

@@ -256,7 +256,7 @@ void WebView::forwardConsole(const Json& params)
 
 // --- Loading --------------------------------------------------------------
 
-void WebView::setMainFrameURL(const QUrl& url)
+void WebView::load(const QUrl& url)
 {
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
     session_->sendAsync("Page.navigate", {{"url", address}}, whileAlive([this, address](Result<Json> reply) {
@@ -327,7 +327,7 @@ Status WebView::waitUntilLoaded(std::chrono::milliseconds bound)
 
 Result<QString> WebView::mainFrameTitle()
 {
-    auto title = evaluateWebScript(QStringLiteral("document.title"));
+    auto title = runScript(QStringLiteral("document.title"));
     if (!title) return title.error();
     return title->toString();
 }
@@ -348,7 +348,7 @@ Result<Json> WebView::evaluate(const Json& params, std::chrono::milliseconds bou
     return reply;
 }
 
-Result<ScriptValue> WebView::evaluateWebScript(const QString& script)
+Result<ScriptValue> WebView::runScript(const QString& script)
 {
     auto reply = evaluate({{"expression", script.toStdString()}, {"returnByValue", true}}, session_->defaultTimeout());
     if (!reply) return reply.error();
@@ -370,7 +370,7 @@ Result<ScriptValue> WebView::evaluateWebScript(const QString& script)
 Status WebView::loadJSLibraries(const QStringList& names)
 {
     for (const QString& name : names) {
-        auto result = evaluateWebScript(Resources::text(name, QStringLiteral("js")));
+        auto result = runScript(Resources::text(name, QStringLiteral("js")));
         if (!result) return result.error();
     }
     return {};
@@ -407,7 +407,7 @@ Result<Json> WebView::callPageFunction(const PageFunction& function, std::chrono
 
 bool WebView::hasDocument()
 {
-    auto state = evaluateWebScript(QStringLiteral("document.readyState"));
+    auto state = runScript(QStringLiteral("document.readyState"));
     return state && state->isValue() && state->toString() != QLatin1String("loading");
 }
 
@@ -597,7 +597,7 @@ bool WebView::scrollingIsCheaper(const Rect& rect, double scale, double document
 
 std::optional<Result<BitmapPtr>> WebView::imageByScrolling(const Rect& rect, double scale)
 {
-    BitmapPtr image = Bitmap::bitmapRGBAWithSize({rect.width * scale, rect.height * scale});
+    BitmapPtr image = Bitmap::transparent({rect.width * scale, rect.height * scale});
     const double clipScale = scale / deviceScaleFactor_;
     const double partHeight = std::max(1.0, std::min(bounds_.height, std::floor(tileDevicePixels(rect.width * scale) / scale)));
     for (double top = 0; top < rect.height; top += partHeight) {
@@ -640,7 +640,7 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
 {
     TS_REQUIRE(scale > 0);
     std::lock_guard pageLock(pageMutex_);
-    if (rect.width * scale < 1 || rect.height * scale < 1) return Bitmap::bitmapRGBAWithSize({rect.width * scale, rect.height * scale});
+    if (rect.width * scale < 1 || rect.height * scale < 1) return Bitmap::transparent({rect.width * scale, rect.height * scale});
     if (Status s = setBackground(withBackground); !s) return s.error();
     if (Status s = disableScrollingForFrame(); !s) return s.error();
     waitUntilSized();
@@ -667,7 +667,7 @@ Result<BitmapPtr> WebView::imageForRect(const Rect& rect, bool withBackground, d
 
     // The browser renders at the page's device pixel ratio times the clip's
     // scale. The image is made only now: a rendering by scrolling has its own.
-    BitmapPtr image = Bitmap::bitmapRGBAWithSize({rect.width * scale, rect.height * scale});
+    BitmapPtr image = Bitmap::transparent({rect.width * scale, rect.height * scale});
     const double clipScale = scale / deviceScaleFactor_;
     const double tileHeight = std::max(1.0, std::floor(tileDevicePixels(rect.width * scale) / scale));
     Result<BitmapPtr> outcome = image;

@@ -51,7 +51,7 @@ public:
     // --- Loading ---------------------------------------------------------
     // Starts loading the URL (file, http, https) in the main frame and
     // returns without waiting; the outcome arrives as loadFinished or loadFailed.
-    void setMainFrameURL(const QUrl& url);
+    void load(const QUrl& url);
     // Loads the URL and waits until it finished or failed, at most `bound`.
     // An HTTP error page (404) is a loaded page, not a failure.
     Status loadAndWait(const QUrl& url, std::chrono::milliseconds bound);
@@ -71,7 +71,7 @@ public:
 
     // --- Scripts ---------------------------------------------------------
     // Evaluates `script` in the main frame's window.
-    Result<ScriptValue> evaluateWebScript(const QString& script);
+    Result<ScriptValue> runScript(const QString& script);
     // Evaluates each resource <name>.js in order. A missing resource throws
     // (see Resources::text).
     Status loadJSLibraries(const QStringList& names);

@@ -289,7 +289,7 @@ Result<CaptureJob::LayerCut> CaptureJob::renderInPieces(const Rect& rect, WebVie
     }
     if (cuts.empty()) return LayerCut{};
     if (cuts.size() == 1) return cuts.front();
-    BitmapPtr whole = Bitmap::bitmapRGBAWithSize(painted.size());
+    BitmapPtr whole = Bitmap::transparent(painted.size());
     for (const LayerCut& cut : cuts)
         whole->drawCopy(*cut.pixels, {cut.offset.x - painted.x, cut.offset.y - painted.y});
     return LayerCut{whole, painted.origin()};

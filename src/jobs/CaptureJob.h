@@ -4,7 +4,7 @@
 #include "engine/WebView.h"
 #include "jobs/CaptureOptions.h"
 #include "jobs/ProgressHandler.h"
-#include "jobs/ZNJob.h"
+#include "jobs/JobGroup.h"
 #include "model/Result.h"
 
 #include <QStringList>
@@ -53,7 +53,7 @@ struct CaptureOutcome {
 // With a page queue of its own (setPageQueue) the page's operations run
 // there instead of on the main thread, and the job is used from the one
 // thread that calls run() while that queue is suspended.
-class CaptureJob : public ZNJob {
+class CaptureJob : public JobGroup {
 public:
     using Completion = std::function<void(Result<CaptureOutcome>)>;
 

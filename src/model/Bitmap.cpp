@@ -187,7 +187,7 @@ int64_t nearestPixel(double v)
     return int64_t(std::floor(v + 0.5));
 }
 
-BitmapPtr Bitmap::bitmapRGBAWithSize(Size size)
+BitmapPtr Bitmap::transparent(Size size)
 {
     return std::make_shared<Bitmap>(Key{}, truncated(size.width), truncated(size.height));
 }
@@ -246,7 +246,7 @@ Rect Bitmap::boundingRect(const Rect& within) const
 
 BitmapPtr Bitmap::crop(const Rect& rect) const
 {
-    BitmapPtr result = bitmapRGBAWithSize(rect.size());
+    BitmapPtr result = transparent(rect.size());
     result->drawCopy(*this, {-rect.x, -rect.y});
     return result;
 }

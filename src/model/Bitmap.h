@@ -20,13 +20,13 @@ class Bitmap {
     struct Key {};
 
 public:
-    // Use bitmapRGBAWithSize.
+    // Use Bitmap::transparent.
     Bitmap(Key, int64_t width, int64_t height);
 
     // A transparent bitmap of the size truncated toward zero (10.7 x 3.2 gives
     // 10 x 3). A zero or negative side gives a bitmap without pixel memory
     // (a 0 x 5 bitmap keeps its height of 5).
-    static BitmapPtr bitmapRGBAWithSize(Size size);
+    static BitmapPtr transparent(Size size);
 
     int64_t width() const { return width_; }
     int64_t height() const { return height_; }

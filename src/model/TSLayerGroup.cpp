@@ -195,12 +195,12 @@ bool TSLayerGroup::drawsInPlace() const
 BitmapPtr TSLayerGroup::compositeRows(const Rect& area, bool white, int64_t firstRow, int64_t rows) const
 {
     const Size size{area.width, double(rows)};
-    BitmapPtr canvas = Bitmap::bitmapRGBAWithSize(size);
+    BitmapPtr canvas = Bitmap::transparent(size);
     const bool blending = hasBlendingDescendant();
     if (white && !blending) canvas->eraseRect({0, 0, size.width, size.height});
     drawChildRows(*canvas, area.origin(), firstRow);
     if (!white || !blending) return canvas;
-    BitmapPtr onWhite = Bitmap::bitmapRGBAWithSize(size);
+    BitmapPtr onWhite = Bitmap::transparent(size);
     onWhite->eraseRect({0, 0, size.width, size.height});
     onWhite->drawSourceOver(*canvas, {0, 0}, 1.0f);
     return onWhite;

@@ -206,7 +206,7 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
     // expect a layer section find one.
     if (!isWritten(root)) {
         TSImage blank({double(root.width()), double(root.height())});
-        blank.addLayer(Bitmap::bitmapRGBAWithSize({double(root.width()), double(root.height())}), QString(), {0, 0});
+        blank.addLayer(Bitmap::transparent({double(root.width()), double(root.height())}), QString(), {0, 0});
         return writeTo(blank, out, drain, options);
     }
 

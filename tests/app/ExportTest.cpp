@@ -103,7 +103,7 @@ protected:
     // Marks the page, so that a page loaded afresh can be told apart.
     void markPage()
     {
-        ASSERT_TRUE(delegate->webView()->evaluateWebScript(QStringLiteral("window.__exportMark = 1")));
+        ASSERT_TRUE(delegate->webView()->runScript(QStringLiteral("window.__exportMark = 1")));
     }
 
     // After an export: no export state is left, and the page is loaded again
@@ -114,7 +114,7 @@ protected:
         EXPECT_EQ(delegate->exports()->job(), nullptr);
         EXPECT_TRUE(delegate->exports()->targetUrl().isEmpty());
         ASSERT_TRUE(waitForTitle(QStringLiteral("Export Fixture")));
-        auto mark = delegate->webView()->evaluateWebScript(QStringLiteral("typeof window.__exportMark"));
+        auto mark = delegate->webView()->runScript(QStringLiteral("typeof window.__exportMark"));
         ASSERT_TRUE(mark);
         EXPECT_EQ(mark->toString(), QStringLiteral("undefined")) << "the page was not loaded again";
         EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(fixture("export.html")).toString());

@@ -37,7 +37,7 @@ TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
     const QImage page = shownPage();
     EXPECT_TRUE(near(page.pixel(740, 540), kBlue));
     EXPECT_TRUE(near(page.pixel(100, 100), kRed));
-    auto size = delegate->webView()->evaluateWebScript(QStringLiteral("innerWidth + 'x' + innerHeight"));
+    auto size = delegate->webView()->runScript(QStringLiteral("innerWidth + 'x' + innerHeight"));
     ASSERT_TRUE(size);
     EXPECT_EQ(size->toString(), QStringLiteral("800x600"));
     EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(fixture("input.html")).toString());
@@ -114,7 +114,7 @@ TEST_F(WindowTest, WindowTitleShowsThePagesTitleWithTheProgramsName)
     EXPECT_TRUE(QTest::qWaitFor([&] { return interface.window()->windowTitle() == QStringLiteral("Nothing Here — Tessary"); }, 30000))
         << interface.window()->windowTitle().toStdString();
     // The welcome page is the program's own.
-    delegate->webView()->setMainFrameURL(TessaryAppDelegate::welcomeURL());
+    delegate->webView()->load(TessaryAppDelegate::welcomeURL());
     EXPECT_TRUE(QTest::qWaitFor([&] { return interface.window()->windowTitle() == QStringLiteral("Tessary"); }, 30000))
         << interface.window()->windowTitle().toStdString();
 }

@@ -124,7 +124,7 @@ BitmapPtr referenceScreenshot(const QString& name, const CaptureSettings& settin
     LoadedFixture loaded = loadedPage(name, settings);
     if (!loaded.view) return nullptr;
     WebView& view = *loaded.view;
-    view.evaluateWebScript(QStringLiteral(
+    view.runScript(QStringLiteral(
         "(() => { const s = document.createElement('style');"
         " s.textContent = '*, *::before, *::after { transition: none !important; }';"
         " document.documentElement.appendChild(s); document.getAnimations().forEach(a => a.pause()); })()"));

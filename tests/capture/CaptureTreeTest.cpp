@@ -15,7 +15,7 @@ namespace {
 
 QString evaluate(WebView& view, const QString& script)
 {
-    auto value = view.evaluateWebScript(script);
+    auto value = view.runScript(script);
     if (!value) return QStringLiteral("error: ") + value.message();
     if (value->isException()) return QStringLiteral("exception: ") + value->exception;
     return value->toString();

@@ -26,7 +26,7 @@ PageLayerPtr build(const El& e)
     f.tagName = QStringLiteral("DIV");
     auto group = std::make_shared<TSPageLayer>(f);
     if (e.paints) {
-        auto own = std::make_shared<TSLayer>(Bitmap::bitmapRGBAWithSize({1, 1}));
+        auto own = std::make_shared<TSLayer>(Bitmap::transparent({1, 1}));
         own->setName(f.name + "'");
         group->add(own);
     }
@@ -81,7 +81,7 @@ TEST(LayerMoves, FlattenedGroupHoldsOneLayer)
 {
     TSImage page({10, 10});
     page.add(build(El{0, true, {{1, true, {{2}, {3}}}}}));
-    BitmapPtr rendering = Bitmap::bitmapRGBAWithSize({10, 10});
+    BitmapPtr rendering = Bitmap::transparent({10, 10});
     flattenGroup(page, 1, rendering, {0, 0});
     EXPECT_EQ(print(page.children()->front()).toStdString(), "0[0' 1[1]]");
 }

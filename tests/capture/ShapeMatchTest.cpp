@@ -34,7 +34,7 @@ LayerShape card(Rect box, double radius, double border)
 BitmapPtr painted(const LayerShape& shape, double cornerInset = 0)
 {
     const int width = int(shape.box.width), height = int(shape.box.height);
-    BitmapPtr image = Bitmap::bitmapRGBAWithSize({double(width), double(height)});
+    BitmapPtr image = Bitmap::transparent({double(width), double(height)});
     const double radius = shape.radii[0].x;
     const auto inside = [&](double x, double y, double inset, double r) {
         if (x < inset || y < inset || x > width - inset || y > height - inset) return false;
@@ -143,7 +143,7 @@ TEST(ShapeMatch, TranslucentBackgroundsBecomeShapesBeneathTheirOpacity)
     EXPECT_EQ(fillOpacityByte(glass), 102);
     // The box as the page paints it, at 40 % (premultiplied), reported a
     // pixel left of where it is painted: snapped and matched at its own alpha.
-    BitmapPtr pixels = Bitmap::bitmapRGBAWithSize({42, 20});
+    BitmapPtr pixels = Bitmap::transparent({42, 20});
     const auto paint = [&](int x, int y, double a) {
         const uint8_t p[4] = {uint8_t(std::lround(33 * a)), uint8_t(std::lround(150 * a)), uint8_t(std::lround(243 * a)),
                               uint8_t(std::lround(255 * a))};

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Agents, ApplicationName, testing::ValuesIn(kAgentCases)
 // Premultiplied pixels of every kind: opaque, transparent, half and faint.
 BitmapPtr samplePixels()
 {
-    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({4, 2});
+    BitmapPtr bitmap = Bitmap::transparent({4, 2});
     const uint8_t pixels[] = {
         255, 0, 0, 255, /**/ 0, 0, 0, 0, /**/ 100, 50, 0, 128, /**/ 2, 1, 0, 3,
         10, 20, 30, 255, /**/ 64, 64, 64, 64, /**/ 0, 0, 200, 200, /**/ 1, 1, 1, 1,
@@ -99,7 +99,7 @@ TEST(PngCodec, RoundTripKeepsPremultipliedPixels)
 // given row on, what falls outside is dropped and the rest is left alone.
 TEST(PngCodec, DecodesIntoItsPlaceInALargerImage)
 {
-    BitmapPtr tile = Bitmap::bitmapRGBAWithSize({3, 2});
+    BitmapPtr tile = Bitmap::transparent({3, 2});
     for (int64_t i = 0; i < 6; ++i) {
         uint8_t* p = tile->bitmapData() + 4 * i;
         p[0] = uint8_t(10 * (i + 1));
@@ -120,7 +120,7 @@ TEST(PngCodec, DecodesIntoItsPlaceInALargerImage)
         {"wider than the tile", {4, 1}, 0, {{10, 20, 30, 99}}},
     };
     for (const auto& c : cases) {
-        BitmapPtr target = Bitmap::bitmapRGBAWithSize(c.target);
+        BitmapPtr target = Bitmap::transparent(c.target);
         for (std::size_t i = 0; i < target->bytesPerPlane(); i += 4) target->bitmapData()[i] = 99, target->bitmapData()[i + 3] = 255;
         ASSERT_TRUE(PngCodec::decodeInto(reinterpret_cast<const uint8_t*>(png->constData()), std::size_t(png->size()), *target, c.top).ok())
             << c.name;
@@ -132,7 +132,7 @@ TEST(PngCodec, DecodesIntoItsPlaceInALargerImage)
 TEST(PngCodec, RejectsWhatIsNotAPng)
 {
     EXPECT_FALSE(PngCodec::decode(QByteArray("not a png at all")).ok());
-    EXPECT_FALSE(PngCodec::encode(*Bitmap::bitmapRGBAWithSize({0, 0})).ok());
+    EXPECT_FALSE(PngCodec::encode(*Bitmap::transparent({0, 0})).ok());
 }
 
 } // namespace

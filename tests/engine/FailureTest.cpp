@@ -26,7 +26,7 @@ TEST(Failure, CommandThatNeverAnswersTimesOutWithItsName)
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message().toStdString(), "Runtime.evaluate timed out after 0.2 s");
     // The page still answers afterwards.
-    auto after = view->evaluateWebScript(QStringLiteral("6 * 7"));
+    auto after = view->runScript(QStringLiteral("6 * 7"));
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(after->value, 42);
 }
@@ -42,7 +42,7 @@ TEST(Failure, CrashedPageFailsEveryCallInsteadOfHanging)
     ASSERT_FALSE(crash.ok());
     EXPECT_EQ(crash.message().toStdString(), "Page.crash failed: the page crashed");
     EXPECT_TRUE(crashed);
-    auto script = view->evaluateWebScript(QStringLiteral("1"));
+    auto script = view->runScript(QStringLiteral("1"));
     ASSERT_FALSE(script.ok());
     EXPECT_EQ(script.message().toStdString(), "Runtime.evaluate failed: the page crashed");
     auto image = view->imageForRect({0, 0, 10, 10}, false, 1);
@@ -87,10 +87,10 @@ TEST(Failure, BrowserThatQuitsFailsPendingCallsAndLeavesNoProcesses)
     EXPECT_FALSE(processesInGroup(group).empty());
 
     ::kill(group, SIGKILL);
-    auto r = (*page)->evaluateWebScript(QStringLiteral("new Promise(() => {})"));
+    auto r = (*page)->runScript(QStringLiteral("new Promise(() => {})"));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message().toStdString(), "Runtime.evaluate failed: the browser quit");
-    auto next = (*page)->evaluateWebScript(QStringLiteral("1"));
+    auto next = (*page)->runScript(QStringLiteral("1"));
     ASSERT_FALSE(next.ok());
     EXPECT_EQ(next.message().toStdString(), "Runtime.evaluate failed: the browser quit");
 

@@ -146,10 +146,10 @@ TEST(Load, StartedWithoutWaitingAnnouncesItsEnd)
     auto view = newPage();
     ASSERT_TRUE(view);
     LoadRecorder recorder(*view);
-    view->setMainFrameURL(fixtureUrl("bands.html"));
+    view->load(fixtureUrl("bands.html"));
     ASSERT_TRUE(recorder.waitFor("finished"));
     EXPECT_FALSE(view->isLoading());
-    view->setMainFrameURL(fixtureUrl("gone.html"));
+    view->load(fixtureUrl("gone.html"));
     ASSERT_TRUE(recorder.waitFor("failed"));
     ASSERT_EQ(recorder.failures().size(), 1u);
     EXPECT_EQ(recorder.failures().front().errorText.toStdString(), "net::ERR_FILE_NOT_FOUND");
@@ -186,7 +186,7 @@ TEST(Load, UserAgentCarriesTheApplicationName)
     const std::string sent = server().lastUserAgent();
     EXPECT_EQ(sent, view->userAgent().toStdString());
     EXPECT_EQ(sent, sharedBrowser().userAgent().toStdString() + " Version/7.0.6 Safari/537.36");
-    auto seen = view->evaluateWebScript(QStringLiteral("navigator.userAgent"));
+    auto seen = view->runScript(QStringLiteral("navigator.userAgent"));
     ASSERT_TRUE(seen.ok());
     EXPECT_EQ(seen->toString().toStdString(), sent);
 }

@@ -29,7 +29,7 @@ BitmapPtr render(WebView& view, Rect rect, bool withBackground, double scale,
 {
     auto image = view.imageForRect(rect, withBackground, scale, scrolling);
     EXPECT_TRUE(image.ok()) << image.message().toStdString();
-    return image.ok() ? *image : Bitmap::bitmapRGBAWithSize({});
+    return image.ok() ? *image : Bitmap::transparent({});
 }
 
 bool near(const Rgba& p, const Rgba& q, int tolerance)
@@ -40,7 +40,7 @@ bool near(const Rgba& p, const Rgba& q, int tolerance)
 
 std::string observed(WebView& view)
 {
-    auto r = view.evaluateWebScript(QStringLiteral("JSON.stringify(observed)"));
+    auto r = view.runScript(QStringLiteral("JSON.stringify(observed)"));
     return r.ok() ? r->toString().toStdString() : r.message().toStdString();
 }
 
@@ -63,7 +63,7 @@ TEST_P(RenderGuard, PageDoesNotNoticeRenderingBeyondTheViewport)
         // Scrolled to, and back, unseen.
         render(*view, {0, 3000, 400, 300}, false, scale, WebView::Scrolling::MayScroll);
     }
-    auto scrolled = view->evaluateWebScript(QStringLiteral("window.scrollY"));
+    auto scrolled = view->runScript(QStringLiteral("window.scrollY"));
     ASSERT_TRUE(scrolled.ok());
     EXPECT_EQ(scrolled->value, 0);
     // Events the renders caused would be dispatched with the next frames.
@@ -181,7 +181,7 @@ TEST(Render, ScreenHighSectionsKeepTheVisibleHeightInFullPages)
     EXPECT_EQ(pixelAt(*image, 100, 400), (Rgba{0, 0, 255, 255}));
     // The fixed element stays where the visible page has it.
     EXPECT_EQ(pixelAt(*image, 5, 5), (Rgba{255, 255, 0, 255}));
-    auto height = view->evaluateWebScript(QStringLiteral("document.getElementById('two').getBoundingClientRect().height"));
+    auto height = view->runScript(QStringLiteral("document.getElementById('two').getBoundingClientRect().height"));
     ASSERT_TRUE(height.ok());
     EXPECT_EQ(height->value, 200);
 }
@@ -234,7 +234,7 @@ TEST(Scrollbars, OnlyScrollingOverflowIsRewritten)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.selector);
-        auto style = view->evaluateWebScript(QStringLiteral("document.querySelector('%1').getAttribute('style')").arg(row.selector));
+        auto style = view->runScript(QStringLiteral("document.querySelector('%1').getAttribute('style')").arg(row.selector));
         ASSERT_TRUE(style.ok());
         if (row.style) EXPECT_EQ(style->value, row.style);
         else EXPECT_TRUE(style->value.is_null()) << style->value.dump();
@@ -271,7 +271,7 @@ TEST_P(DomAdditions, ChangeTheAttributeAsText)
         " window.%2.%3(e, %4); return e.getAttribute('%5'); })()")
         .arg(c.before ? QStringLiteral("e.setAttribute('%1', '%2');").arg(attribute, QLatin1String(c.before)) : QString())
         .arg(WebView::engineObjectName(), QLatin1String(c.operation), QStringLiteral("'%1'").arg(QLatin1String(c.argument)), attribute);
-    auto result = view->evaluateWebScript(script);
+    auto result = view->runScript(script);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->value, c.after);
 }

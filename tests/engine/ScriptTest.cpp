@@ -38,7 +38,7 @@ TEST_P(Evaluate, GivesValueUndefinedOrException)
     const ScriptCase& c = GetParam();
     auto view = newPage();
     ASSERT_TRUE(view);
-    auto result = view->evaluateWebScript(QString::fromUtf8(c.script));
+    auto result = view->runScript(QString::fromUtf8(c.script));
     ASSERT_TRUE(result.ok()) << result.message().toStdString();
     ASSERT_EQ(result->kind, c.kind);
     if (c.kind == ScriptValue::Kind::Value) {
@@ -58,7 +58,7 @@ TEST(Libraries, JQueryComesFromTheResources)
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->loadAndWait(fixtureUrl("bands.html"), 20s).ok());
     ASSERT_TRUE(view->loadjQuery().ok());
-    auto found = view->evaluateWebScript(QStringLiteral("jQuery('#top').length + ' ' + typeof jQuery.fn.jquery"));
+    auto found = view->runScript(QStringLiteral("jQuery('#top').length + ' ' + typeof jQuery.fn.jquery"));
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found->toString().toStdString(), "1 string");
 }
@@ -134,7 +134,7 @@ TEST(Console, InstalledBridgeReachesTheLog)
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->loadAndWait(fixtureUrl("bands.html"), 20s).ok());
     ASSERT_TRUE(view->installConsoleLog().ok());
-    auto r = view->evaluateWebScript(QStringLiteral(
+    auto r = view->runScript(QStringLiteral(
         "console.log('bridge log'); console.info('bridge info'); console.error('bridge error'); typeof console.warn"));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->toString(), QStringLiteral("undefined")) << "the bridge offers only log, info and error";

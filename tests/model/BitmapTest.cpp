@@ -23,7 +23,7 @@ Pixel pixel(const Bitmap& b, int x, int y)
 
 BitmapPtr filled(int w, int h, Pixel p)
 {
-    BitmapPtr b = Bitmap::bitmapRGBAWithSize({double(w), double(h)});
+    BitmapPtr b = Bitmap::transparent({double(w), double(h)});
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) setPixel(*b, x, y, p);
     return b;
@@ -41,7 +41,7 @@ class BitmapSize : public testing::TestWithParam<SizeCase> {};
 TEST_P(BitmapSize, TruncatesTowardZeroAndStartsTransparent)
 {
     const SizeCase& c = GetParam();
-    BitmapPtr b = Bitmap::bitmapRGBAWithSize(c.requested);
+    BitmapPtr b = Bitmap::transparent(c.requested);
     EXPECT_EQ(b->width(), c.width);
     EXPECT_EQ(b->height(), c.height);
     EXPECT_EQ(b->bitmapData() != nullptr, c.hasPixels);
@@ -68,7 +68,7 @@ class BitmapBoundingRect : public testing::TestWithParam<BoundsCase> {};
 
 TEST_P(BitmapBoundingRect, HoldsEveryPixelWithAlpha)
 {
-    BitmapPtr b = Bitmap::bitmapRGBAWithSize({10, 10});
+    BitmapPtr b = Bitmap::transparent({10, 10});
     for (const auto& [at, p] : GetParam().pixels) setPixel(*b, at[0], at[1], p);
     EXPECT_EQ(b->boundingRect(), GetParam().expected);
 }
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BitmapBoundingRect,
 // bitmap is cut to it.
 TEST(Bitmap, BoundingRectWithinARectangleIgnoresPixelsOutsideIt)
 {
-    BitmapPtr b = Bitmap::bitmapRGBAWithSize({10, 10});
+    BitmapPtr b = Bitmap::transparent({10, 10});
     setPixel(*b, 1, 1, {0, 0, 0, 255});
     setPixel(*b, 4, 6, {0, 0, 0, 255});
     setPixel(*b, 8, 8, {0, 0, 0, 255});
@@ -105,12 +105,12 @@ TEST(Bitmap, BoundingRectWithinARectangleIgnoresPixelsOutsideIt)
 
 TEST(Bitmap, BoundingRectOfBitmapWithoutPixelsIsZero)
 {
-    EXPECT_EQ(Bitmap::bitmapRGBAWithSize({0, 5})->boundingRect(), Rect{});
+    EXPECT_EQ(Bitmap::transparent({0, 5})->boundingRect(), Rect{});
 }
 
 TEST(Bitmap, CropCopiesTheRectangleExactly)
 {
-    BitmapPtr b = Bitmap::bitmapRGBAWithSize({10, 10});
+    BitmapPtr b = Bitmap::transparent({10, 10});
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) setPixel(*b, x, y, {uint8_t(x), uint8_t(y), uint8_t(x + y), uint8_t(100 + x)});
     BitmapPtr c = b->crop({2, 3, 4, 5});
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceOver,
 
 TEST(Bitmap, DrawingIsClippedToTheDestination)
 {
-    BitmapPtr dst = Bitmap::bitmapRGBAWithSize({4, 4});
+    BitmapPtr dst = Bitmap::transparent({4, 4});
     BitmapPtr src = filled(3, 3, {9, 9, 9, 255});
     dst->drawSourceOver(*src, {-2, 3}, 1.0f);
     EXPECT_EQ(dst->boundingRect(), (Rect{0, 3, 1, 1}));
@@ -186,7 +186,7 @@ TEST(Bitmap, DrawingIsClippedToTheDestination)
 TEST(Bitmap, DrawCopyReplacesEvenTransparentPixels)
 {
     BitmapPtr dst = filled(2, 2, {255, 255, 255, 255});
-    BitmapPtr src = Bitmap::bitmapRGBAWithSize({1, 1});
+    BitmapPtr src = Bitmap::transparent({1, 1});
     dst->drawCopy(*src, {1, 1});
     EXPECT_EQ(pixel(*dst, 1, 1), (Pixel{0, 0, 0, 0}));
     EXPECT_EQ(pixel(*dst, 0, 0), (Pixel{255, 255, 255, 255}));
@@ -220,8 +220,8 @@ TEST(Bitmap, VectorSourceOverMatchesThePerPixelFormula)
     std::mt19937 rng(3);
     for (float fraction : {1.0f, 0.6f}) {
         const uint32_t f = uint32_t(fraction * 255.0f);
-        BitmapPtr src = Bitmap::bitmapRGBAWithSize({37, 5});
-        BitmapPtr dst = Bitmap::bitmapRGBAWithSize({37, 5});
+        BitmapPtr src = Bitmap::transparent({37, 5});
+        BitmapPtr dst = Bitmap::transparent({37, 5});
         for (std::size_t i = 0; i < src->bytesPerPlane(); i += 4) {
             // Rows mix transparent, opaque and partial pixels, in runs and alone.
             const int pick = (i / 4) % 13 < 5 ? 0 : ((i / 4) % 13 < 9 ? 255 : int(rng() % 256));

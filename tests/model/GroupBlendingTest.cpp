@@ -11,7 +11,7 @@ namespace {
 
 BitmapPtr filled(uint8_t r, uint8_t g, uint8_t b)
 {
-    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({4, 4});
+    BitmapPtr bitmap = Bitmap::transparent({4, 4});
     for (int64_t i = 0; i < 16; ++i) {
         uint8_t* p = bitmap->bitmapData() + 4 * i;
         p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
@@ -93,7 +93,7 @@ TEST(GroupBlending, DocumentsWithoutBlendingCompositeAsBefore)
 // Translucent noise, premultiplied, the same for the same seed.
 BitmapPtr noise(Size size, uint32_t seed)
 {
-    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize(size);
+    BitmapPtr bitmap = Bitmap::transparent(size);
     for (int64_t i = 0; i < bitmap->width() * bitmap->height(); ++i) {
         uint8_t* p = bitmap->bitmapData() + 4 * i;
         seed = seed * 1664525u + 1013904223u;

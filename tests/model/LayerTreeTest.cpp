@@ -13,7 +13,7 @@ namespace {
 
 BitmapPtr solid(int w, int h, std::array<uint8_t, 4> p = {255, 0, 0, 255})
 {
-    BitmapPtr b = Bitmap::bitmapRGBAWithSize({double(w), double(h)});
+    BitmapPtr b = Bitmap::transparent({double(w), double(h)});
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) std::copy(p.begin(), p.end(), b->row(y) + 4 * x);
     return b;
@@ -66,16 +66,16 @@ TEST(LayerTree, Emptiness)
         bool empty;
     } cases[] = {
         {"noImage", nullptr, true},
-        {"halfByHalf", Bitmap::bitmapRGBAWithSize({0.5, 0.5}), true},
-        {"zeroByFive", Bitmap::bitmapRGBAWithSize({0, 5}), false},
-        {"oneByOne", Bitmap::bitmapRGBAWithSize({1, 1}), false},
+        {"halfByHalf", Bitmap::transparent({0.5, 0.5}), true},
+        {"zeroByFive", Bitmap::transparent({0, 5}), false},
+        {"oneByOne", Bitmap::transparent({1, 1}), false},
     };
     for (const auto& c : cases) EXPECT_EQ(TSLayer(c.image).empty(), c.empty) << c.name;
 }
 
 TEST(LayerTree, AutocropOfTransparentBitmapDropsTheImageAndKeepsThePosition)
 {
-    TSLayer l(Bitmap::bitmapRGBAWithSize({8, 8}));
+    TSLayer l(Bitmap::transparent({8, 8}));
     l.setPosition({5, 6});
     l.autocrop();
     EXPECT_EQ(l.image(), nullptr);
@@ -86,7 +86,7 @@ TEST(LayerTree, AutocropOfTransparentBitmapDropsTheImageAndKeepsThePosition)
 
 TEST(LayerTree, AutocropShrinksToVisiblePixelsAndMovesThePosition)
 {
-    BitmapPtr b = Bitmap::bitmapRGBAWithSize({8, 8});
+    BitmapPtr b = Bitmap::transparent({8, 8});
     b->row(2)[4 * 3 + 3] = 7;
     TSLayer l(b);
     l.setPosition({10, 20});
@@ -131,7 +131,7 @@ TEST(LayerTree, PruningRemovesEmptyLeavesAndGroupsLeftEmpty)
 {
     TSLayerGroup root;
     root.setChildren({
-        group("allEmpty", {group("deeper", {leaf("nothing", nullptr)}), leaf("zero", Bitmap::bitmapRGBAWithSize({0.5, 0.5}))}),
+        group("allEmpty", {group("deeper", {leaf("nothing", nullptr)}), leaf("zero", Bitmap::transparent({0.5, 0.5}))}),
         group("mixed", {leaf("gone", nullptr), leaf("kept")}),
         leaf("top"),
         leaf("alsoGone", nullptr),
@@ -325,7 +325,7 @@ TEST(LayerTree, AutocropOnWorkersWhileAnotherThreadReadsLength)
     TSImage root({64, 64});
     std::vector<LayerPtr> leaves;
     for (int i = 0; i < kLeaves; ++i) {
-        BitmapPtr b = Bitmap::bitmapRGBAWithSize({64, 64});
+        BitmapPtr b = Bitmap::transparent({64, 64});
         b->row(i)[4 * i + 3] = 255;
         leaves.push_back(root.addLayer(b, QString::number(i), {0, 0}));
     }

@@ -17,7 +17,7 @@ namespace {
 std::shared_ptr<TSImage> oneLayerDocument()
 {
     auto root = std::make_shared<TSImage>(Size{4, 3});
-    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({4, 3});
+    BitmapPtr bitmap = Bitmap::transparent({4, 3});
     std::fill(bitmap->bitmapData(), bitmap->bitmapData() + 4 * 3 * 4, uint8_t(255));
     root->addLayer(bitmap, QStringLiteral("White"), {0, 0});
     return root;
@@ -28,7 +28,7 @@ std::shared_ptr<TSImage> tallDocument(int height)
 {
     auto root = std::make_shared<TSImage>(Size{40, double(height)});
     for (int y : {0, height - 3}) {
-        BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({40, 3});
+        BitmapPtr bitmap = Bitmap::transparent({40, 3});
         for (std::size_t i = 0; i < std::size_t(40 * 3 * 4); ++i) bitmap->bitmapData()[i] = uint8_t(i % 4 == 3 ? 255 : i % 200);
         root->addLayer(bitmap, QStringLiteral("at %1").arg(y), {0, double(y)});
     }
@@ -64,7 +64,7 @@ TEST(PsdExport, FileWrittenInPiecesHoldsTheWholeDocument)
     auto root = std::make_shared<TSImage>(Size{1500, 2400});
     auto group = root->addGroup(QStringLiteral("group"));
     for (int i = 0; i < 3; ++i) {
-        BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({1400, 900});
+        BitmapPtr bitmap = Bitmap::transparent({1400, 900});
         uint8_t* data = bitmap->bitmapData();
         for (std::size_t p = 0; p < std::size_t(1400 * 900); ++p) {
             const auto alpha = uint8_t((p * 7 + std::size_t(i) * 31) % 256);

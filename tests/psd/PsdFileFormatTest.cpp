@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PsdLayerRecords, ::testing::ValuesIn(recordCases
 // divided by a / 255.0 in doubles and truncated, 0 under alpha 0.
 TEST(PsdFileFormat, PlanesUnpremultiplyExactlyAsDoubleDivision)
 {
-    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({256, 256});
+    BitmapPtr bitmap = Bitmap::transparent({256, 256});
     for (int a = 0; a < 256; ++a) {
         uint8_t* p = bitmap->row(a);
         for (int c = 0; c < 256; ++c, p += 4) {

@@ -189,7 +189,7 @@ Written writeFixture(const ReaderCase& c)
         ExpectedLayer blank;
         blank.right = int(w.root->width());
         blank.bottom = int(w.root->height());
-        blank.pixels = pixelDigest(*Bitmap::bitmapRGBAWithSize({double(w.root->width()), double(w.root->height())}));
+        blank.pixels = pixelDigest(*Bitmap::transparent({double(w.root->width()), double(w.root->height())}));
         w.layers.push_back(blank);
     }
     w.merged = pixelDigest(*w.root->compositedImage());

@@ -11,7 +11,7 @@
 
 BitmapPtr solidBitmap(int width, int height, Pixel pixel)
 {
-    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({double(width), double(height)});
+    BitmapPtr bitmap = Bitmap::transparent({double(width), double(height)});
     uint8_t* p = bitmap->bitmapData();
     for (int i = 0; i < width * height; ++i, p += 4) {
         p[0] = pixel.r;
@@ -24,7 +24,7 @@ BitmapPtr solidBitmap(int width, int height, Pixel pixel)
 
 BitmapPtr patternBitmap(int width, int height, uint32_t seed, uint8_t minAlpha)
 {
-    BitmapPtr bitmap = Bitmap::bitmapRGBAWithSize({double(width), double(height)});
+    BitmapPtr bitmap = Bitmap::transparent({double(width), double(height)});
     uint32_t state = seed * 2654435761u + 1;
     for (int y = 0; y < height; ++y) {
         uint8_t* p = bitmap->row(y);

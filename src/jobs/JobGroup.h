@@ -23,15 +23,15 @@
 // Handlers are installed, operations registered, errors set and the job
 // started and cancelled from one thread (the main thread); the finish step
 // reads the job's state only after every registered operation is done.
-class ZNJob : public std::enable_shared_from_this<ZNJob> {
+class JobGroup : public std::enable_shared_from_this<JobGroup> {
 public:
     using Handler = std::function<void()>;
 
     // Creates the own queue, suspended, and the finish operation.
-    ZNJob();
-    virtual ~ZNJob();
-    ZNJob(const ZNJob&) = delete;
-    ZNJob& operator=(const ZNJob&) = delete;
+    JobGroup();
+    virtual ~JobGroup();
+    JobGroup(const JobGroup&) = delete;
+    JobGroup& operator=(const JobGroup&) = delete;
 
     // Forgets the finish operation and the three handlers.
     void cleanupObjects();
@@ -58,7 +58,7 @@ public:
 private:
     // The finish operation holds the job through this while it is queued.
     struct FinishTarget {
-        std::shared_ptr<ZNJob> job;
+        std::shared_ptr<JobGroup> job;
     };
 
     void finish();
@@ -73,4 +73,4 @@ private:
     Handler onCleanup_;
 };
 
-using ZNJobPtr = std::shared_ptr<ZNJob>;
+using JobGroupPtr = std::shared_ptr<JobGroup>;

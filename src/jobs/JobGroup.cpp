@@ -1,25 +1,25 @@
-#include "jobs/ZNJob.h"
+#include "jobs/JobGroup.h"
 
 #include <algorithm>
 
-ZNJob::ZNJob()
+JobGroup::JobGroup()
     : defaultQueue_(OperationQueue::Start::Suspended),
       finishTarget_(std::make_shared<FinishTarget>())
 {
     finishOperation_ = Operation::create([target = finishTarget_] {
-        std::shared_ptr<ZNJob> job = std::move(target->job);
+        std::shared_ptr<JobGroup> job = std::move(target->job);
         if (job)
             job->finish();
     });
 }
 
-ZNJob::~ZNJob()
+JobGroup::~JobGroup()
 {
     cleanupObjects();
     setError(std::nullopt);
 }
 
-void ZNJob::cleanupObjects()
+void JobGroup::cleanupObjects()
 {
     finishOperation_ = nullptr;
     onFail_ = nullptr;
@@ -27,12 +27,12 @@ void ZNJob::cleanupObjects()
     onCleanup_ = nullptr;
 }
 
-void ZNJob::start()
+void JobGroup::start()
 {
     defaultQueue_.setSuspended(false);
 }
 
-void ZNJob::cancel()
+void JobGroup::cancel()
 {
     if (!finishOperation_)
         return;
@@ -40,18 +40,18 @@ void ZNJob::cancel()
         registered->cancel();
 }
 
-std::optional<Error> ZNJob::error() const
+std::optional<Error> JobGroup::error() const
 {
     return error_;
 }
 
-void ZNJob::setError(std::optional<Error> error)
+void JobGroup::setError(std::optional<Error> error)
 {
     error_ = std::move(error);
     cancel();
 }
 
-void ZNJob::operation(OperationPtr operation, OperationQueue& queue)
+void JobGroup::operation(OperationPtr operation, OperationQueue& queue)
 {
     // The dependency goes in before the operation can run, so that the finish
     // step cannot slip in between even if the operation ends at once.
@@ -60,12 +60,12 @@ void ZNJob::operation(OperationPtr operation, OperationQueue& queue)
     queue.addOperation(std::move(operation));
 }
 
-void ZNJob::operation(OperationPtr operation)
+void JobGroup::operation(OperationPtr operation)
 {
     this->operation(std::move(operation), defaultQueue_);
 }
 
-void ZNJob::checkFinishOperation()
+void JobGroup::checkFinishOperation()
 {
     if (finishOperationInQueue_ || !finishOperation_)
         return;
@@ -74,25 +74,25 @@ void ZNJob::checkFinishOperation()
     defaultQueue_.addOperation(finishOperation_);
 }
 
-void ZNJob::onFail(Handler handler)
+void JobGroup::onFail(Handler handler)
 {
     onFail_ = std::move(handler);
     checkFinishOperation();
 }
 
-void ZNJob::onSuccess(Handler handler)
+void JobGroup::onSuccess(Handler handler)
 {
     onSuccess_ = std::move(handler);
     checkFinishOperation();
 }
 
-void ZNJob::onCleanup(Handler handler)
+void JobGroup::onCleanup(Handler handler)
 {
     onCleanup_ = std::move(handler);
     checkFinishOperation();
 }
 
-void ZNJob::finish()
+void JobGroup::finish()
 {
     const auto dependencies = finishOperation_->dependencies();
     const bool anyCancelled = std::any_of(dependencies.begin(), dependencies.end(),

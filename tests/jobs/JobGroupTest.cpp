@@ -1,7 +1,7 @@
 #include "model/Error.h"
 #include "jobs/OperationQueue.h"
 #include "Waiting.h"
-#include "jobs/ZNJob.h"
+#include "jobs/JobGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 // A job that says when it is gone. The tests let go of their jobs right after
 // start(), so this also shows that a queued finish step keeps its job alive
 // exactly until the handlers have run.
-class ObservedJob : public ZNJob {
+class ObservedJob : public JobGroup {
 public:
     explicit ObservedJob(std::shared_ptr<Flag> gone) : gone_(std::move(gone)) {}
     ~ObservedJob() override { gone_->raise(); }
@@ -30,7 +30,7 @@ private:
 
 // Records the handler's name; a call on the main thread shows up as a
 // different entry.
-ZNJob::Handler recorder(const std::shared_ptr<Journal>& journal, std::string name)
+JobGroup::Handler recorder(const std::shared_ptr<Journal>& journal, std::string name)
 {
     return [journal, name] { journal->add(onMainThread() ? name + " on the main thread" : name); };
 }
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"CancelledJob", 2, 2, Twist::CancelJob, Success | Fail | Cleanup, failThenCleanup}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ZNJob, InstallingAHandlerAgainReplacesItAndQueuesTheFinishStepOnce)
+TEST(JobGroup, InstallingAHandlerAgainReplacesItAndQueuesTheFinishStepOnce)
 {
     auto journal = std::make_shared<Journal>();
     auto gone = std::make_shared<Flag>();
@@ -177,7 +177,7 @@ TEST(ZNJob, InstallingAHandlerAgainReplacesItAndQueuesTheFinishStepOnce)
 
 // Like a capture: main-queue operations, each posting an event while it runs,
 // must run on the main thread in the order registered, one per event-loop pass.
-TEST(ZNJob, MainQueueOperationsRunInRegistrationOrderWithEventsBetween)
+TEST(JobGroup, MainQueueOperationsRunInRegistrationOrderWithEventsBetween)
 {
     constexpr int count = 30;
     auto journal = std::make_shared<Journal>();
@@ -214,13 +214,13 @@ TEST(ZNJob, MainQueueOperationsRunInRegistrationOrderWithEventsBetween)
     EXPECT_EQ(entries, expected);
 }
 
-TEST(ZNJob, OperationsRegisteredByRunningOperationsHoldBackTheFinish)
+TEST(JobGroup, OperationsRegisteredByRunningOperationsHoldBackTheFinish)
 {
     auto journal = std::make_shared<Journal>();
     auto gone = std::make_shared<Flag>();
     auto job = std::make_shared<ObservedJob>(gone);
     // A registered operation keeps the job alive while it runs.
-    ZNJob* frame = job.get();
+    JobGroup* frame = job.get();
     auto note = [journal](const char* step) {
         journal->add(std::string(step) + (onMainThread() ? " on main" : " off main"));
     };
@@ -254,12 +254,12 @@ TEST(ZNJob, OperationsRegisteredByRunningOperationsHoldBackTheFinish)
 
 // Two crops registered by two successive main-queue operations meet at a
 // rendezvous: they can only both get there if they run at the same time.
-TEST(ZNJob, OperationsOnTheOwnQueueRunInParallel)
+TEST(JobGroup, OperationsOnTheOwnQueueRunInParallel)
 {
     auto journal = std::make_shared<Journal>();
     auto gone = std::make_shared<Flag>();
     auto job = std::make_shared<ObservedJob>(gone);
-    ZNJob* frame = job.get();
+    JobGroup* frame = job.get();
     auto meeting = std::make_shared<Rendezvous>(2);
     for (int i = 0; i < 2; ++i) {
         job->operation(Operation::create([=] {
@@ -279,12 +279,12 @@ TEST(ZNJob, OperationsOnTheOwnQueueRunInParallel)
 // The way a capture reports a page that refuses to be captured: the error is
 // set, no work is registered, and a main-queue operation starts the job once
 // the caller has installed its handlers.
-TEST(ZNJob, AnErrorReachesTheFailHandlerOfAJobStartedFromTheMainQueue)
+TEST(JobGroup, AnErrorReachesTheFailHandlerOfAJobStartedFromTheMainQueue)
 {
     auto journal = std::make_shared<Journal>();
     auto gone = std::make_shared<Flag>();
     auto job = std::make_shared<ObservedJob>(gone);
-    ZNJob* frame = job.get();
+    JobGroup* frame = job.get();
     job->setError(Error::tessary(Error::PageRefusedCapture, QStringLiteral("This page uses frames.")));
     job->operation(Operation::create([frame] { frame->start(); }), OperationQueue::mainQueue());
     job->onFail([journal, frame] { journal->add(frame->error()->debugDescription().toStdString()); });
@@ -294,7 +294,7 @@ TEST(ZNJob, AnErrorReachesTheFailHandlerOfAJobStartedFromTheMainQueue)
     EXPECT_EQ(journal->entries(), (std::vector<std::string>{"Tessary 5: This page uses frames.", "cleanup"}));
 }
 
-TEST(ZNJob, AJobDroppedBeforeStartCancelsItsOwnOperations)
+TEST(JobGroup, AJobDroppedBeforeStartCancelsItsOwnOperations)
 {
     auto journal = std::make_shared<Journal>();
     auto gone = std::make_shared<Flag>();

@@ -1,7 +1,7 @@
 // Style operations on elements, installed in every document: the capture and
-// the scroll-bar removal call them through window.__ts_RxN4H_engine.
+// the scroll-bar removal call them through window[TESSARY_ENGINE].
 (() => {
-  const NAME = '__ts_RxN4H_engine';
+  const NAME = TESSARY_ENGINE;
   if (!window[NAME]) Object.defineProperty(window, NAME, { value: {}, enumerable: false });
   const engine = window[NAME];
 

@@ -5,7 +5,7 @@
 // saw last, resize and scroll events and media query changes are stopped by
 // listeners that run before any of the page's own.
 (() => {
-  const NAME = '__ts_RxN4H_engine';
+  const NAME = TESSARY_ENGINE;
   if (!window[NAME]) Object.defineProperty(window, NAME, { value: {}, enumerable: false });
   const engine = window[NAME];
   if (engine.beginRender) return;

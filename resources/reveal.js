@@ -1,5 +1,5 @@
 // Bringing a page to the state a reader who scrolled through it sees,
-// installed in every document: window.__ts_RxN4H_engine.
+// installed in every document: window[TESSARY_ENGINE], the engine object.
 //
 // reveal(limits) scrolls the page from top to bottom in real steps, so that
 // scroll handlers and intersection observers show what they show a reader
@@ -11,7 +11,7 @@
 // rest(bound) resolves once no transition or animation with an end is
 // running and the page has asked for no animation frame for a while.
 (() => {
-  const NAME = '__ts_RxN4H_engine';
+  const NAME = TESSARY_ENGINE;
   if (!window[NAME]) Object.defineProperty(window, NAME, { value: {}, enumerable: false });
   const engine = window[NAME];
   if (engine.reveal) return;

@@ -1,10 +1,10 @@
-// Settling, installed in every document: window.__ts_RxN4H_engine.settle()
+// Settling, installed in every document: window[TESSARY_ENGINE].settle(quiet)
 // resolves once the fonts are ready, the images the browser would load only
 // when scrolled near ("lazy") have loaded (at most 4 s), and the number of
-// resources the page has fetched has not changed for half a second (at most
-// 3 s of watching).
+// resources the page has fetched has not changed for `quiet` ms (half a
+// second unless given; at most 3 s of watching).
 (() => {
-  const NAME = '__ts_RxN4H_engine';
+  const NAME = TESSARY_ENGINE;
   if (!window[NAME]) Object.defineProperty(window, NAME, { value: {}, enumerable: false });
   const engine = window[NAME];
 
@@ -20,20 +20,21 @@
     })));
   };
 
-  const networkQuiet = () => new Promise((resolve) => {
+  const networkQuiet = (window) => new Promise((resolve) => {
+    const tick = Math.min(100, window);
     let last = -1;
     let quiet = 0;
     const start = performance.now();
-    (function tick() {
+    (function look() {
       const n = performance.getEntriesByType('resource').length;
-      if (n === last) quiet += 100; else { quiet = 0; last = n; }
-      if (quiet >= 500 || performance.now() - start > 3000) resolve(true); else setTimeout(tick, 100);
+      if (n === last) quiet += tick; else { quiet = 0; last = n; }
+      if (quiet >= window || performance.now() - start > 3000) resolve(true); else setTimeout(look, tick);
     })();
   });
 
-  engine.settle = async () => {
+  engine.settle = async (quiet) => {
     await Promise.race([Promise.all([document.fonts.ready, loadLazyContent()]), later(4000)]);
-    await networkQuiet();
+    await networkQuiet(quiet || 500);
     return true;
   };
 })();

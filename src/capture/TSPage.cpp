@@ -70,14 +70,17 @@ Status TSPage::prepare()
     // Our jQuery, then the script that takes it over and gives the page
     // back its own jQuery and $.
     if (Status s = view_.loadjQuery(); !s) return s;
-    if (Status s = view_.loadJSLibraries({QStringLiteral("tessary"), QStringLiteral("paint_order")}); !s) return s;
+    if (Status s = view_.loadPageScripts({QStringLiteral("tessary"), QStringLiteral("layers"), QStringLiteral("show"),
+                                          QStringLiteral("measure"), QStringLiteral("facts"), QStringLiteral("paint_order")});
+        !s)
+        return s;
     if (auto s = view_.callPageFunction({QStringLiteral("Tessary"), QStringLiteral("install"), nlohmann::json::array({kInstance})}); !s) return s.error();
     return view_.disableScrollbars();
 }
 
 Result<std::optional<QString>> TSPage::errors()
 {
-    auto error = call(QStringLiteral("errorMessage"));
+    auto error = call(QStringLiteral("errors"));
     if (!error) return error.error();
     if (!error->is_string()) return std::optional<QString>();
     return std::optional<QString>(QString::fromStdString(error->get<std::string>()));
@@ -156,7 +159,7 @@ Status TSPage::showPart(const std::vector<int>& elements, BoxPart part)
     case BoxPart::FillAlone: name = "fillAlone"; break;
     case BoxPart::BorderAlone: name = "borderAlone"; break;
     case BoxPart::ShadowAlone: name = "shadowAlone"; break;
-    case BoxPart::PictureAlone: name = "imageAlone"; break;
+    case BoxPart::PictureAlone: name = "pictureAlone"; break;
     }
     auto shown = call(QStringLiteral("showPart"), nlohmann::json::array({elements, name}));
     if (!shown) return shown.error();
@@ -188,7 +191,7 @@ int TSPage::parentOf(int element) const
 
 Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vector<int>& elements)
 {
-    auto infos = call(QStringLiteral("textInfos"), nlohmann::json::array({elements}));
+    auto infos = call(QStringLiteral("textFacts"), nlohmann::json::array({elements}));
     if (!infos) return infos.error();
     std::vector<std::optional<TextFacts>> out;
     for (std::size_t i = 0; i < elements.size() && i < infos->size(); ++i) out.push_back(textFactsFrom((*infos)[i], elements[i]));
@@ -198,7 +201,7 @@ Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vecto
 
 Result<std::vector<std::optional<BoxFacts>>> TSPage::boxFacts(const std::vector<int>& elements)
 {
-    auto infos = call(QStringLiteral("boxInfos"), nlohmann::json::array({elements}));
+    auto infos = call(QStringLiteral("boxFacts"), nlohmann::json::array({elements}));
     if (!infos) return infos.error();
     std::vector<std::optional<BoxFacts>> out(elements.size());
     for (std::size_t i = 0; i < elements.size() && i < infos->size(); ++i) {
@@ -225,7 +228,7 @@ Result<std::vector<std::optional<BoxFacts>>> TSPage::boxFacts(const std::vector<
 
 Result<TSPage::Shown> TSPage::showAndMeasure(const TSPageLayer& layer, bool withText)
 {
-    auto reply = call(QStringLiteral("capture"), nlohmann::json::array({layer.element(), withText}));
+    auto reply = call(QStringLiteral("showAndMeasure"), nlohmann::json::array({layer.element(), withText}));
     if (!reply) return reply.error();
     const nlohmann::json bounds = reply->value("bounds", nlohmann::json::object());
     Shown shown{ElementBounds{rectFrom(bounds), bounds.value("overflow", 0.0)}, std::nullopt};

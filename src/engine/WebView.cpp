@@ -4,6 +4,7 @@
 #include "engine/Base64.h"
 #include "engine/Browser.h"
 #include "engine/ConsoleLog.h"
+#include "engine/Pacing.h"
 #include "engine/PngCodec.h"
 #include "engine/Resources.h"
 #include "engine/UserAgent.h"
@@ -17,10 +18,12 @@
 
 namespace {
 
-// Every global the application puts into a page starts with this prefix.
+// Every global the application puts into a page starts with this prefix,
+// named here alone: the page scripts get the names they use as parameters
+// (see pageScript).
 const char* const kGlobalPrefix = "__ts_RxN4H_";
-const char* const kEngineObject = "__ts_RxN4H_engine";
-const char* const kConsoleBinding = "__ts_RxN4H_console";
+const QString kEngineObject = QLatin1String(kGlobalPrefix) + QLatin1String("engine");
+const QString kConsoleBinding = QLatin1String(kGlobalPrefix) + QLatin1String("console");
 // Chromium leaves parts of very large captures transparent; larger
 // rectangles are rendered in tiles of at most this many device pixels high
 // and this many in all. Every rendering beyond the viewport lays out and
@@ -60,11 +63,21 @@ QString consoleText(const Json& args)
     return parts.join(QLatin1Char(' '));
 }
 
-// A resource script run in every new document before the page's own
-// scripts, and at once in the current one.
+// A page script of our resources, given the names of the engine object
+// (TESSARY_ENGINE) and of the console bridge (TESSARY_CONSOLE) it uses.
+QString pageScript(const QString& name)
+{
+    return QStringLiteral("((TESSARY_ENGINE, TESSARY_CONSOLE) => {\n%1\n})(%2, %3);")
+        .arg(Resources::text(name, QStringLiteral("js")),
+             QString::fromStdString(Json(kEngineObject.toStdString()).dump()),
+             QString::fromStdString(Json(kConsoleBinding.toStdString()).dump()));
+}
+
+// A page script run in every new document before the page's own scripts,
+// and at once in the current one.
 Json newDocumentScript(const QString& name)
 {
-    return {{"source", Resources::text(name, QStringLiteral("js")).toStdString()}, {"runImmediately", true}};
+    return {{"source", pageScript(name).toStdString()}, {"runImmediately", true}};
 }
 
 // window[object][method].apply(window[object], arguments), every name and
@@ -81,7 +94,7 @@ std::string expressionFor(const PageFunction& function)
 
 QString WebView::engineObjectName()
 {
-    return QLatin1String(kEngineObject);
+    return kEngineObject;
 }
 
 QString WebView::globalPrefix()
@@ -151,7 +164,7 @@ Status WebView::setUp()
         {"Page.setBypassCSP", {{"enabled", true}}},
         {"Runtime.enable", Json::object()},
         {"Network.enable", noBuffers},
-        {"Runtime.addBinding", {{"name", kConsoleBinding}}},
+        {"Runtime.addBinding", {{"name", kConsoleBinding.toStdString()}}},
         {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("render_guard"))},
         {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("dom_additions"))},
         {"Page.addScriptToEvaluateOnNewDocument", newDocumentScript(QStringLiteral("settle"))},
@@ -188,7 +201,7 @@ void WebView::handleEvent(const std::string& method, const Json& params)
         return;
     }
     if (method == "Runtime.bindingCalled") {
-        if (params.value("name", std::string()) != kConsoleBinding) return;
+        if (params.value("name", std::string()) != kConsoleBinding.toStdString()) return;
         const Json payload = Json::parse(params.value("payload", std::string()), nullptr, false);
         if (payload.is_object())
             ConsoleLog::message(QString::fromStdString(payload.value("level", std::string())),
@@ -367,18 +380,25 @@ Result<ScriptValue> WebView::runScript(const QString& script)
     return result;
 }
 
-Status WebView::loadJSLibraries(const QStringList& names)
+Status WebView::loadPageScripts(const QStringList& names)
 {
     for (const QString& name : names) {
-        auto result = runScript(Resources::text(name, QStringLiteral("js")));
+        auto result = runScript(pageScript(name));
         if (!result) return result.error();
     }
     return {};
 }
 
+Status WebView::loadjQuery()
+{
+    auto result = runScript(Resources::text(QStringLiteral("jquery"), QStringLiteral("js")));
+    if (!result) return result.error();
+    return {};
+}
+
 Status WebView::installConsoleLog()
 {
-    return loadJSLibraries({QStringLiteral("console_log")});
+    return loadPageScripts({QStringLiteral("console_log")});
 }
 
 std::chrono::milliseconds WebView::defaultTimeout() const
@@ -413,10 +433,12 @@ bool WebView::hasDocument()
 
 // --- Settling -------------------------------------------------------------
 
-void WebView::settle(std::chrono::milliseconds bound)
+void WebView::settle()
 {
     // Best effort: a page that does not settle in time is captured as it is.
-    auto settled = callPageFunction({engineObjectName(), QStringLiteral("settle")}, bound);
+    const Pacing& pacing = Pacing::current();
+    auto settled = callPageFunction({engineObjectName(), QStringLiteral("settle"), Json::array({pacing.quietWindow.count()})},
+                                    pacing.settleBound);
     if (!settled) qInfo("page not settled: %s", qPrintable(settled.message()));
 }
 

@@ -72,10 +72,12 @@ public:
     // --- Scripts ---------------------------------------------------------
     // Evaluates `script` in the main frame's window.
     Result<ScriptValue> runScript(const QString& script);
-    // Evaluates each resource <name>.js in order. A missing resource throws
-    // (see Resources::text).
-    Status loadJSLibraries(const QStringList& names);
-    Status loadjQuery() { return loadJSLibraries({QStringLiteral("jquery")}); }
+    // Evaluates each of our page scripts (resource <name>.js) in order,
+    // given the names of the globals it uses. A missing resource throws (see
+    // Resources::text).
+    Status loadPageScripts(const QStringList& names);
+    // Evaluates our copy of jQuery as it is.
+    Status loadjQuery();
     // Replaces the page's console by the bridge to the application log
     // (ConsoleLog): log silent, info and error logged.
     Status installConsoleLog();
@@ -98,8 +100,9 @@ public:
     // --- Settling --------------------------------------------------------
     // Gives a loaded page a bounded time to become what a visitor sees: web
     // fonts and lazy images loaded, then a short spell without new requests.
-    // A page that never settles is left as it is when the bound is reached.
-    void settle(std::chrono::milliseconds bound = std::chrono::seconds(8));
+    // A page that never settles is left as it is when the bound is reached
+    // (Pacing::settleBound).
+    void settle();
 
     // Brings the page to the state a reader who scrolled through it sees:
     // scrolls it from top to bottom in real steps (scroll handlers and

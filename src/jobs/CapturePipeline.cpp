@@ -1,5 +1,6 @@
 #include "jobs/CapturePipeline.h"
 
+#include "engine/Pacing.h"
 #include "engine/PngCodec.h"
 #include "engine/WebView.h"
 #include "jobs/OperationQueue.h"
@@ -39,7 +40,7 @@ Status CapturePipeline::prepare(bool justLoaded)
     for (int moves = 0;; ++moves) {
         const int document = view_.documentNumber();
         Status prepared = prepareOnce(justLoaded);
-        if (prepared || moves == kMostMoves || !view_.movedOnFrom(document, kNewsOfAMove)) return prepared;
+        if (prepared || moves == kMostMoves || !view_.movedOnFrom(document, Pacing::current().newsOfAMove)) return prepared;
         // The page went on to another document while it was made ready.
         if (Status loaded = view_.waitUntilLoaded(options_.loadTimeout); !loaded) return loaded;
         justLoaded = true;
@@ -100,7 +101,7 @@ CaptureJobPtr CapturePipeline::captureLayers(std::shared_ptr<ProgressHandler> pr
     // A page that went on to another document took the capture's page with
     // it: say so rather than what broke on the way.
     completion = [view = &view_, completion = std::move(completion), document = document_](Result<CaptureOutcome> outcome) {
-        if (!outcome && !outcome.error().is(Error::Cancelled) && view->movedOnFrom(document, kNewsOfAMove))
+        if (!outcome && !outcome.error().is(Error::Cancelled) && view->movedOnFrom(document, Pacing::current().newsOfAMove))
             outcome = Error::tessary(Error::PageRefusedCapture,
                                      QStringLiteral("the page went on to %1 while it was captured; capture it again to capture that page")
                                          .arg(view->mainFrameURL().toDisplayString()));
@@ -126,7 +127,7 @@ Result<CaptureOutcome> CapturePipeline::captureLayersAndWait(std::shared_ptr<Pro
     for (int moves = 0;; ++moves) {
         auto outcome = captureOnceAndWait(progress);
         if (outcome) warnings_ << outcome->warnings;
-        if (outcome || outcome.error().is(Error::Cancelled) || !view_.movedOnFrom(document_, kNewsOfAMove)) return outcome;
+        if (outcome || outcome.error().is(Error::Cancelled) || !view_.movedOnFrom(document_, Pacing::current().newsOfAMove)) return outcome;
         // The page went on to another document by itself (a refresh, a
         // redirect by script) and took the capture's page with it: the
         // page it settles on is captured instead.

@@ -81,8 +81,6 @@ private:
     // How often a page may go on to another document during a capture
     // before it is given up.
     static constexpr int kMostMoves = 3;
-    // How long a failure waits for the news that the page moved on.
-    static constexpr std::chrono::milliseconds kNewsOfAMove{2000};
 
     Status prepareOnce(bool justLoaded);
     Result<CaptureOutcome> captureOnceAndWait(std::shared_ptr<ProgressHandler> progress);

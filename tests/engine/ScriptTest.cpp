@@ -68,7 +68,7 @@ TEST(Libraries, MissingLibraryIsFatal)
     auto view = newPage();
     ASSERT_TRUE(view);
     try {
-        (void)view->loadJSLibraries({QStringLiteral("no_such_library")});
+        (void)view->loadPageScripts({QStringLiteral("no_such_library")});
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "no_such_library not found!");

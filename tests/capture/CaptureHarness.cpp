@@ -81,6 +81,8 @@ LoadedFixture loadedPage(const QString& name, const CaptureSettings& settings)
     return loaded;
 }
 
+BitmapPtr renderReference(WebView& view, Size size, float scale);
+
 } // namespace
 
 QString fixturePath(const QString& name)
@@ -98,6 +100,7 @@ CaptureResult captureFixture(const QString& name, const CaptureSettings& setting
 
     result.warnings = loaded.pipeline->warnings();
     result.captureSize = loaded.pipeline->captureSize();
+    if (settings.withReference) result.reference = renderReference(*loaded.view, result.captureSize, settings.scale);
     if (settings.ownPageQueue) loaded.pipeline->setPageQueue(&pageQueue);
     auto outcome = loaded.pipeline->captureLayersAndWait(settings.progress);
     if (settings.afterCapture) settings.afterCapture(*loaded.view);
@@ -119,23 +122,31 @@ CaptureResult captureFixture(const QString& name, const CaptureSettings& setting
     return result;
 }
 
-BitmapPtr referenceScreenshot(const QString& name, const CaptureSettings& settings)
+namespace {
+
+// Chromium's rendering of the loaded page on white, transitions off.
+BitmapPtr renderReference(WebView& view, Size size, float scale)
 {
-    LoadedFixture loaded = loadedPage(name, settings);
-    if (!loaded.view) return nullptr;
-    WebView& view = *loaded.view;
     view.runScript(QStringLiteral(
         "(() => { const s = document.createElement('style');"
         " s.textContent = '*, *::before, *::after { transition: none !important; }';"
         " document.documentElement.appendChild(s); document.getAnimations().forEach(a => a.pause()); })()"));
     view.disableScrollbars();
-    const Size size = loaded.pipeline->captureSize();
-    auto image = view.imageForRect({0, 0, size.width, size.height}, true, settings.scale);
+    auto image = view.imageForRect({0, 0, size.width, size.height}, true, scale);
     if (!image) {
         ADD_FAILURE() << image.message().toStdString();
         return nullptr;
     }
     return *image;
+}
+
+} // namespace
+
+BitmapPtr referenceScreenshot(const QString& name, const CaptureSettings& settings)
+{
+    LoadedFixture loaded = loadedPage(name, settings);
+    if (!loaded.view) return nullptr;
+    return renderReference(*loaded.view, loaded.pipeline->captureSize(), settings.scale);
 }
 
 BitmapPtr screenshotFixture(const QString& name, const CaptureSettings& settings)
@@ -186,21 +197,20 @@ QJsonObject runReader(const QString& program, const QStringList& arguments)
     return QJsonDocument::fromJson(run.out).object();
 }
 
-QJsonObject compareWithReference(const QString& psdPath, const QString& referencePng, const QString& diffPng)
+Likeness likenessTo(const CaptureResult& capture, const Bitmap& reference, bool merged)
 {
-    return runReader(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(TESSARY_READERS_DIR "/psd_compare.py"), psdPath, referencePng, diffPng});
+    const QString stem = QFileInfo(capture.psdPath).completeBaseName();
+    const QString referencePng = savePng(reference, stem + QStringLiteral("-reference.png"));
+    Likeness likeness;
+    likeness.diffPng = QFileInfo(capture.psdPath).absolutePath() + "/" + stem + QStringLiteral("-diff.png");
+    likeness.comparison = PsdTools::compare(capture.psdPath, referencePng, likeness.diffPng, merged);
+    likeness.within2 = likeness.comparison.value("within2").toDouble();
+    return likeness;
 }
 
 Likeness likenessToReference(const CaptureResult& capture, const QString& name, const CaptureSettings& referenceSettings)
 {
     BitmapPtr reference = referenceScreenshot(name, referenceSettings);
     if (!reference) return {};
-    const QString stem = QFileInfo(capture.psdPath).completeBaseName();
-    const QString referencePng = savePng(*reference, stem + QStringLiteral("-reference.png"));
-    Likeness likeness;
-    likeness.diffPng = QFileInfo(capture.psdPath).absolutePath() + "/" + stem + QStringLiteral("-diff.png");
-    likeness.comparison = compareWithReference(capture.psdPath, referencePng, likeness.diffPng);
-    likeness.within2 = likeness.comparison.value("within2").toDouble();
-    return likeness;
+    return likenessTo(capture, *reference);
 }

@@ -7,6 +7,7 @@
 #include "SharedBrowser.h"
 #include "engine/WebView.h"
 #include "FixtureServer.h"
+#include "PsdTools.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -43,6 +44,9 @@ struct CaptureSettings {
     // The elements are rendered on a serial queue of the page's own instead
     // of the main thread, as when several pages are captured at once.
     bool ownPageQueue = false;
+    // Chromium's rendering of the page is taken too, from the page as it
+    // was loaded and prepared for the capture, just before it.
+    bool withReference = false;
 };
 
 struct CaptureResult {
@@ -53,6 +57,7 @@ struct CaptureResult {
     QStringList warnings;   // what the capture said about the page
     Size captureSize;       // the area captured, in CSS pixels
     CaptureStats stats;     // what the capture counted
+    BitmapPtr reference;    // with CaptureSettings::withReference
 };
 
 QString fixturePath(const QString& name);
@@ -70,11 +75,9 @@ double shareWithin2(const Bitmap& a, const Bitmap& b);
 // Writes a bitmap as a PNG under test-output/psd/capture; returns its path.
 QString savePng(const Bitmap& bitmap, const QString& fileName);
 
-// Runs a reader script of tests/readers and parses the JSON it prints.
+// Runs a reader script of tests/readers and parses the JSON it prints
+// (psd-tools' are asked through PsdTools, which loads Python once).
 QJsonObject runReader(const QString& program, const QStringList& arguments);
-// psd-tools' composite of the document's layers against the reference:
-// "within2" is the share of pixels within 2 levels.
-QJsonObject compareWithReference(const QString& psdPath, const QString& referencePng, const QString& diffPng);
 
 // A capture judged against Chromium's rendering of its fixture (taken with
 // `referenceSettings`): the reader's comparison, its share of pixels within
@@ -85,3 +88,7 @@ struct Likeness {
     QString diffPng;
 };
 Likeness likenessToReference(const CaptureResult& capture, const QString& name, const CaptureSettings& referenceSettings);
+// The same against a reference already taken (CaptureResult::reference);
+// with `merged`, psd-tools also compares the document's merged image with
+// the layers' composite (compositeWithin2, compositeMeanDiff).
+Likeness likenessTo(const CaptureResult& capture, const Bitmap& reference, bool merged = false);

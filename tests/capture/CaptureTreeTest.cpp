@@ -174,7 +174,7 @@ TEST(CaptureTree, TextLayersReflowLikeThePage)
     const auto agPsd = textLayersRead(
         runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}), "text");
     const auto psdTools = textLayersRead(
-        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}),
+        PsdTools::read(capture.psdPath),
         "textLayer");
     const struct {
         const char* text;
@@ -265,7 +265,7 @@ void expectShapes(const CaptureResult& capture, const std::vector<ShapeExpectati
     const auto agPsd = leavesRead(
         runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
     const auto psdTools = leavesRead(
-        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}));
+        PsdTools::read(capture.psdPath));
     for (const auto& e : expected) {
         const auto ag = agPsd.find(e.name);
         const auto pt = psdTools.find(e.name);
@@ -360,7 +360,7 @@ TEST(CaptureTree, PlainBoxesBecomeShapeLayers)
     const auto agPsd = leavesRead(
         runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
     const QJsonObject psdToolsRead =
-        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath});
+        PsdTools::read(capture.psdPath);
     const auto psdTools = leavesRead(psdToolsRead);
     // The count the command prints is the file's.
     EXPECT_EQ(capture.stats.shapeLayers, fillLayersRead(psdToolsRead));
@@ -442,7 +442,7 @@ TEST(CaptureTree, GradientsAndShadowsBecomeFillsAndLayers)
     const auto agPsd = leavesRead(
         runReader(QStringLiteral("node"), {QStringLiteral(TESSARY_READERS_DIR "/ag_psd_read.js"), capture.psdPath}));
     const auto psdTools = leavesRead(
-        runReader(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_READERS_DIR "/psd_tools_read.py"), capture.psdPath}));
+        PsdTools::read(capture.psdPath));
     struct Stop {
         std::array<int, 3> color;
         double location;

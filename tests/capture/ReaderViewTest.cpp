@@ -1,10 +1,7 @@
-// Pages as a reader sees them: sections revealed on scroll, images swapped
-// in near the viewport, bars that change when scrolled, canvases that redraw
-// on resize, images picked by pixel ratio, and XHTML. Each capture's
-// composite, and the flat screenshot of the same page, are compared with
-// Chromium's rendering of the page as it stands at its top, not scrolled
-// through: what scrolling reveals the page shows by itself there when
-// asked ("?reader"), and fixed and sticky parts are as the top shows them.
+// Pages as a reader sees them: images picked by pixel ratio, frames of other
+// origins below the first screen, the same page captured twice, feeds that
+// grow and pages longer than a file holds. (How such pages' composites match
+// what a reader sees is judged with every other page by LikeThePage.)
 #include "CaptureHarness.h"
 
 #include "model/TSLayerGroup.h"
@@ -17,58 +14,6 @@
 #include <string_view>
 
 namespace {
-
-struct ReaderCase {
-    const char* fixture;
-    bool fullHeight;
-    const char* referenceQuery; // the reader's view of the page, or none
-    float scale;
-};
-
-void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.fixture << " x" << c.scale; }
-
-class ReaderView : public testing::TestWithParam<ReaderCase> {};
-
-TEST_P(ReaderView, CaptureLooksLikeThePageAReaderSees)
-{
-    const ReaderCase& c = GetParam();
-    CaptureSettings settings;
-    settings.fullHeight = c.fullHeight;
-    settings.scale = c.scale;
-    const QString name = QString::fromLatin1(c.fixture);
-    const CaptureResult capture = captureFixture(name, settings);
-    ASSERT_FALSE(capture.error) << capture.error->debugDescription().toStdString();
-    ASSERT_FALSE(capture.psdPath.isEmpty());
-    EXPECT_TRUE(capture.warnings.isEmpty()) << capture.warnings.join('\n').toStdString();
-    CaptureSettings reference = settings;
-    reference.query = QString::fromLatin1(c.referenceQuery);
-    reference.scrollThrough = false;
-    const Likeness likeness = likenessToReference(capture, name, reference);
-    RecordProperty("within2", QString::number(likeness.within2 * 100, 'f', 3).toStdString());
-    EXPECT_GE(likeness.within2, 0.995) << c.fixture << " at scale " << c.scale << " (differences in " << likeness.diffPng.toStdString() << ")";
-
-    // The flat screenshot goes the same way to the page it renders.
-    const BitmapPtr screenshot = screenshotFixture(name, settings);
-    const BitmapPtr expected = referenceScreenshot(name, reference);
-    ASSERT_TRUE(screenshot && expected);
-    const double flat = shareWithin2(*screenshot, *expected);
-    RecordProperty("screenshotWithin2", QString::number(flat * 100, 'f', 3).toStdString());
-    if (flat < 0.995) savePng(*screenshot, QFileInfo(capture.psdPath).completeBaseName() + QStringLiteral("-screenshot.png"));
-    EXPECT_GE(flat, 0.995) << c.fixture << " at scale " << c.scale << ", the flat screenshot";
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderView,
-    testing::Values(ReaderCase{"reveal-observer.html", true, "reader", 1}, ReaderCase{"reveal-scroll.html", true, "reader", 1},
-                    ReaderCase{"lazy-data-src.html", true, "reader", 1}, ReaderCase{"navbar.html", true, "", 1},
-                    ReaderCase{"fixed-shrinks.html", true, "", 1}, ReaderCase{"fixed-shrinks.html", true, "", 2},
-                    ReaderCase{"fixed-toggled.html", true, "", 1}, ReaderCase{"scroll-spy.html", true, "", 1},
-                    ReaderCase{"canvas-resize.html", false, "", 1}, ReaderCase{"pixel-ratio.html", false, "", 2},
-                    ReaderCase{"pseudo.xhtml", false, "", 1}, ReaderCase{"pseudo.xhtml", false, "", 2}),
-    [](const auto& info) {
-        QString name = QFileInfo(QString::fromLatin1(info.param.fixture)).fileName();
-        name.replace(QLatin1Char('-'), QLatin1Char('_')).replace(QLatin1Char('.'), QLatin1Char('_'));
-        return name.toStdString() + (info.param.scale == 1 ? "_x1" : "_x2");
-    });
 
 // The colour at the middle of the first leaf named `name`.
 std::optional<uint32_t> middleColour(const TSLayerGroup& root, const QString& name)

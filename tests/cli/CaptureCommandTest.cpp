@@ -12,6 +12,8 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <ostream>
+#include <string_view>
 
 namespace {
 
@@ -29,49 +31,70 @@ QString lastMessage(const QString& err)
     return {};
 }
 
-TEST(CaptureCommand, Outcomes)
+struct OutcomeCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    QString message; // contained in the last message line
+    bool fileWritten;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+class CaptureOutcome : public testing::TestWithParam<OutcomeCase> {};
+
+// Each outcome's exit status and message; the document is written (a PSD
+// file) or not, and nothing else is left behind: no temporary files.
+TEST_P(CaptureOutcome, HasItsStatusMessageAndFile)
+{
+    const OutcomeCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QString::fromLatin1(c.name) + ".psd");
+    const Outcome run = tessary(QStringList{"capture"} + c.arguments + QStringList{QStringLiteral("-o"), output});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    if (!c.message.isEmpty()) {
+        EXPECT_TRUE(lastMessage(run.err).contains(c.message)) << run.err.toStdString();
+    }
+    EXPECT_EQ(QFile::exists(output), c.fileWritten);
+    if (c.fileWritten) {
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(4), QByteArray("8BPS"));
+    }
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(left, c.fileWritten ? QStringList{QFileInfo(output).fileName()} : QStringList{});
+}
+
+const OutcomeCase kOutcomes[] = {
+    {"refusedPort", {"http://127.0.0.1:9/"}, 1, "could not load http://127.0.0.1:9/", false},
+    {"missingFile", {fixture("no-such-page.html")}, 1, "could not load", false},
+    {"frameset", {fixture("frameset.html")}, 1, "This page uses frames.", false},
+    {"dialogs", {fixture("dialogs.html")}, 0, "Saving PSD", true},
+    {"busyScript", {fixture("busy-script.html")}, 0, "Saving PSD", true},
+    {"redirects", {fixture("navigates.html")}, 0, "Saving PSD", true},
+    {"noLayers", {fixture("empty.html")}, 1, "No layers were found on this page.", false},
+    {"sizeLimit", {fixture("names.html"), "--size-limit", "0.001"}, 3, "This page could not be fully captured with layers.", true},
+    {"badScale", {fixture("names.html"), "--scale", "3"}, 2, "", false},
+    {"badDepth", {fixture("names.html"), "--max-depth", "7"}, 2, "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(CaptureCommand, CaptureOutcome, testing::ValuesIn(kOutcomes),
+                         [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// The same page with run-length coded channels is a smaller file; both are
+// written whole, and nothing else is left behind.
+TEST(CaptureCommand, CompressedChannelsMakeASmallerFile)
 {
     QTemporaryDir dir;
-    const struct {
-        const char* name;
-        QStringList arguments;
-        int exitCode;
-        QString message; // contained in the last message line
-        bool fileWritten;
-    } cases[] = {
-        {"captured", {fixture("names.html")}, 0, "Saving PSD", true},
-        {"compressed", {fixture("names.html"), "--compress"}, 0, "Saving PSD", true},
-        {"refusedPort", {"http://127.0.0.1:9/"}, 1, "could not load http://127.0.0.1:9/", false},
-        {"missingFile", {fixture("no-such-page.html")}, 1, "could not load", false},
-        {"frameset", {fixture("frameset.html")}, 1, "This page uses frames.", false},
-        {"dialogs", {fixture("dialogs.html")}, 0, "Saving PSD", true},
-        {"busyScript", {fixture("busy-script.html")}, 0, "Saving PSD", true},
-        {"redirects", {fixture("navigates.html")}, 0, "Saving PSD", true},
-        {"noLayers", {fixture("empty.html")}, 1, "No layers were found on this page.", false},
-        {"sizeLimit", {fixture("names.html"), "--size-limit", "0.001"}, 3, "This page could not be fully captured with layers.", true},
-        {"badScale", {fixture("names.html"), "--scale", "3"}, 2, "", false},
-        {"badDepth", {fixture("names.html"), "--max-depth", "7"}, 2, "", false},
-    };
-    for (const auto& c : cases) {
-        const QString output = dir.filePath(QString::fromLatin1(c.name) + ".psd");
-        const Outcome run = tessary(QStringList{"capture"} + c.arguments + QStringList{QStringLiteral("-o"), output});
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.err.toStdString();
-        if (!c.message.isEmpty()) {
-            EXPECT_TRUE(lastMessage(run.err).contains(c.message)) << c.name << ": " << run.err.toStdString();
-        }
-        EXPECT_EQ(QFile::exists(output), c.fileWritten) << c.name;
-        if (c.fileWritten) {
-            QFile file(output);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.read(4), QByteArray("8BPS")) << c.name;
-        }
+    for (const char* name : {"captured", "compressed"}) {
+        QStringList arguments{"capture", fixture("names.html"), "-o", dir.filePath(QString::fromLatin1(name) + ".psd")};
+        if (name == std::string_view("compressed")) arguments << "--compress";
+        const Outcome run = tessary(arguments);
+        EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err.toStdString();
+        EXPECT_TRUE(lastMessage(run.err).contains("Saving PSD")) << name << ": " << run.err.toStdString();
     }
-    // The same page, with compressed channels, is a smaller file.
     EXPECT_LT(QFileInfo(dir.filePath("compressed.psd")).size(), QFileInfo(dir.filePath("captured.psd")).size());
-    // Nothing but the documents is left behind: no temporary files.
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
-    EXPECT_EQ(left, (QStringList{"busyScript.psd", "captured.psd", "compressed.psd", "dialogs.psd", "redirects.psd",
-                                 "sizeLimit.psd"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"captured.psd", "compressed.psd"}));
 }
 
 // A page that replaces itself (a refresh two seconds after loading) while

@@ -118,9 +118,7 @@ def composite_difference(psd):
     return int(np.abs(difference).max()), float(difference.mean()), within2
 
 
-def main():
-    path = sys.argv[1]
-    pixels = "--pixels" in sys.argv[2:]
+def read(path, pixels=False, with_composite=False):
     psd = PSDImage.open(path)
     result = {
         "width": psd.width,
@@ -133,9 +131,14 @@ def main():
     }
     if pixels:
         result["merged"] = sha1(psd.topil())
-    if "--composite" in sys.argv[2:]:
+    if with_composite:
         (result["compositeMaxDiff"], result["compositeMeanDiff"],
          result["compositeWithin2"]) = composite_difference(psd)
+    return result
+
+
+def main():
+    result = read(sys.argv[1], "--pixels" in sys.argv[2:], "--composite" in sys.argv[2:])
     json.dump(result, sys.stdout, ensure_ascii=True)
 
 

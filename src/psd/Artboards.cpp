@@ -2,7 +2,7 @@
 
 #include "psd/ByteWriter.h"
 #include "psd/FourCC.h"
-#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/LayerInfoBlock.h"
 
 #include <algorithm>
 
@@ -96,7 +96,7 @@ QByteArray Artboards::block(const Rect& rect)
     w.appendIDString(QStringLiteral("artboardBackgroundType"));
     w.appendCString(FourCC::typeLong);
     w.appendUInt32Big(whiteBackground);
-    return PsdAdditionalLayerInformation::block(FourCC::artboard, data);
+    return LayerInfoBlock::block(FourCC::artboard, data);
 }
 
 QString Artboards::name(int width, int height, bool fullHeight)

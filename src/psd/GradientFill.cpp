@@ -3,7 +3,7 @@
 #include "psd/ByteWriter.h"
 #include "psd/DescriptorItems.h"
 #include "psd/FourCC.h"
-#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/LayerInfoBlock.h"
 
 #include <cmath>
 
@@ -65,7 +65,7 @@ void GradientFill::appendGradient(ByteWriter& w) const
         w.appendUInt32Big(4);                        // item count
         w.appendIDString(QStringLiteral("Clr "));
         w.appendCString(FourCC::typeObject);
-        PsdAdditionalLayerInformation::appendRgbColor(w, stop.color);
+        LayerInfoBlock::appendRgbColor(w, stop.color);
         appendEnum(w, QStringLiteral("Type"), QStringLiteral("Clry"), QStringLiteral("UsrS"));
         appendLong(w, QStringLiteral("Lctn"), location(stop.position));
         appendLong(w, QStringLiteral("Mdpn"), kMidpoint);
@@ -112,5 +112,5 @@ QByteArray GradientFill::block() const
     ByteWriter w(data);
     w.appendUInt32Big(descriptorVersion);
     appendDescriptor(w);
-    return PsdAdditionalLayerInformation::block(FourCC::gradientFill, data);
+    return LayerInfoBlock::block(FourCC::gradientFill, data);
 }

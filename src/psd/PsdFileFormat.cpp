@@ -3,9 +3,9 @@
 #include "model/Assert.h"
 #include "psd/ByteWriter.h"
 #include "psd/FourCC.h"
+#include "psd/LayerInfoBlock.h"
 #include "psd/MacRoman.h"
 #include "psd/PackBits.h"
-#include "psd/PsdAdditionalLayerInformation.h"
 #include "psd/PsdBlendMode.h"
 #include "psd/PsdPlanes.h"
 #include "psd/TypeToolInfo.h"
@@ -146,9 +146,9 @@ int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& image
         if (!PsdFileFormat::isWritten(*child)) continue;
         if (child->isGroup()) {
             const auto& sub = static_cast<const TSLayerGroup&>(*child);
-            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup(), nullptr, false, {}, large);
+            PsdFileFormat::writeLayerInfo(sub, out, LayerInfoBlock::startGroup(), nullptr, false, {}, large);
             const int64_t inner = appendRecords(sub, out, imageSize, lengths, next, document, large);
-            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup(PsdBlendMode::groupKey(sub)),
+            PsdFileFormat::writeLayerInfo(sub, out, LayerInfoBlock::endGroup(PsdBlendMode::groupKey(sub)),
                                           nullptr, true, {}, large);
             imageSize += 2 * groupChannelDataSize;
             count += inner + 2;
@@ -273,7 +273,7 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
 {
     const QString layerName = layer.name().left(maxNameLength);
     const QByteArray name = nameField(layerName);
-    QByteArray blocks = PsdAdditionalLayerInformation::unicodeName(layerName);
+    QByteArray blocks = LayerInfoBlock::unicodeName(layerName);
     if (ownBlocks)
         for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) blocks.append(layerInfoBytes(entry));
     if (layer.isGroup()) blocks.append(sectionBlock);

@@ -1,10 +1,10 @@
 #include "psd/TypeToolInfo.h"
 
 #include "psd/ByteWriter.h"
-#include "psd/DictWriter.h"
 #include "psd/EngineDataDocument.h"
+#include "psd/EngineDataWriter.h"
 #include "psd/FourCC.h"
-#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/LayerInfoBlock.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void appendWarpDescriptor(ByteWriter& w)
 QByteArray TypeToolInfo::textRawData() const
 {
     QByteArray data;
-    DictWriter writer(data);
+    EngineDataWriter writer(data);
     EngineDataDocument::write(writer, *this);
     return data;
 }
@@ -99,5 +99,5 @@ QByteArray TypeToolInfo::textData() const
 
 QByteArray TypeToolInfo::data() const
 {
-    return PsdAdditionalLayerInformation::block(FourCC::typeTool, textData());
+    return LayerInfoBlock::block(FourCC::typeTool, textData());
 }

@@ -4,7 +4,7 @@
 #include "psd/DescriptorItems.h"
 #include "psd/FourCC.h"
 #include "psd/GradientFill.h"
-#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/LayerInfoBlock.h"
 
 #include <cmath>
 #include <optional>
@@ -99,7 +99,7 @@ QByteArray VectorShapeInfo::strokeData() const
     appendUnitFloat(w, QStringLiteral("strokeStyleOpacity"), FourCC::unitPercent, 100.0 * shape_.borderColor.alpha);
     w.appendIDString(QStringLiteral("strokeStyleContent"));
     w.appendCString(FourCC::typeObject);
-    PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("solidColorLayer"), shape_.borderColor);
+    LayerInfoBlock::appendColorContent(w, QStringLiteral("solidColorLayer"), shape_.borderColor);
     appendDouble(w, QStringLiteral("strokeStyleResolution"), 72.0);
     return data;
 }
@@ -112,8 +112,8 @@ QByteArray VectorShapeInfo::data() const
     // fill: readers that draw a fill layer from its fill setting alone,
     // confined by its layer mask, then draw the border.
     const TextColor fill = shape_.fill.alpha <= 0 && shape_.hasBorder() ? shape_.borderColor : shape_.fill;
-    QByteArray out = gradient ? gradient->block() : PsdAdditionalLayerInformation::solidColor(fill);
-    out.append(PsdAdditionalLayerInformation::block(FourCC::vectorMask, vectorMaskData()));
+    QByteArray out = gradient ? gradient->block() : LayerInfoBlock::solidColor(fill);
+    out.append(LayerInfoBlock::block(FourCC::vectorMask, vectorMaskData()));
     if (!shape_.hasBorder()) return out;
     QByteArray content;
     ByteWriter w(content);
@@ -122,8 +122,8 @@ QByteArray VectorShapeInfo::data() const
     if (gradient)
         gradient->appendDescriptor(w);
     else
-        PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("null"), fill);
-    out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStrokeContent, content));
-    out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStroke, strokeData()));
+        LayerInfoBlock::appendColorContent(w, QStringLiteral("null"), fill);
+    out.append(LayerInfoBlock::block(FourCC::vectorStrokeContent, content));
+    out.append(LayerInfoBlock::block(FourCC::vectorStroke, strokeData()));
     return out;
 }

@@ -1,6 +1,6 @@
 #include "model/Assert.h"
 #include "ByteComparison.h"
-#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/LayerInfoBlock.h"
 #include "psd/PsdFileFormat.h"
 #include "psd/PsdPlanes.h"
 #include "PsdParser.h"

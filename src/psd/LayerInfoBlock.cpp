@@ -1,4 +1,4 @@
-#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/LayerInfoBlock.h"
 
 #include "psd/ByteWriter.h"
 #include "psd/FourCC.h"
@@ -9,7 +9,7 @@ enum SectionType : uint32_t { closedFolder = 2, boundingSectionDivider = 3 };
 
 } // namespace
 
-QByteArray PsdAdditionalLayerInformation::block(QByteArrayView key, QByteArrayView data)
+QByteArray LayerInfoBlock::block(QByteArrayView key, QByteArrayView data)
 {
     const bool pad = data.size() % 2 != 0;
     QByteArray out;
@@ -22,7 +22,7 @@ QByteArray PsdAdditionalLayerInformation::block(QByteArrayView key, QByteArrayVi
     return out;
 }
 
-QByteArray PsdAdditionalLayerInformation::startGroup()
+QByteArray LayerInfoBlock::startGroup()
 {
     QByteArray data;
     ByteWriter w(data);
@@ -30,7 +30,7 @@ QByteArray PsdAdditionalLayerInformation::startGroup()
     return block(FourCC::sectionDivider, data);
 }
 
-QByteArray PsdAdditionalLayerInformation::endGroup(QByteArrayView blendKey)
+QByteArray LayerInfoBlock::endGroup(QByteArrayView blendKey)
 {
     QByteArray data;
     ByteWriter w(data);
@@ -40,7 +40,7 @@ QByteArray PsdAdditionalLayerInformation::endGroup(QByteArrayView blendKey)
     return block(FourCC::sectionDivider, data);
 }
 
-void PsdAdditionalLayerInformation::appendColorContent(ByteWriter& w, const QString& classID, const TextColor& color)
+void LayerInfoBlock::appendColorContent(ByteWriter& w, const QString& classID, const TextColor& color)
 {
     w.appendUnicode16StringWithLength(QString()); // class name
     w.appendIDString(classID);                   // class ID
@@ -50,7 +50,7 @@ void PsdAdditionalLayerInformation::appendColorContent(ByteWriter& w, const QStr
     appendRgbColor(w, color);
 }
 
-void PsdAdditionalLayerInformation::appendRgbColor(ByteWriter& w, const TextColor& color)
+void LayerInfoBlock::appendRgbColor(ByteWriter& w, const TextColor& color)
 {
     w.appendUnicode16StringWithLength(QString());
     w.appendIDString(QStringLiteral("RGBC"));
@@ -66,7 +66,7 @@ void PsdAdditionalLayerInformation::appendRgbColor(ByteWriter& w, const TextColo
     w.appendDouble(255.0 * color.blue);
 }
 
-QByteArray PsdAdditionalLayerInformation::solidColor(const TextColor& color)
+QByteArray LayerInfoBlock::solidColor(const TextColor& color)
 {
     QByteArray data;
     ByteWriter w(data);
@@ -75,7 +75,7 @@ QByteArray PsdAdditionalLayerInformation::solidColor(const TextColor& color)
     return block(FourCC::solidColor, data);
 }
 
-QByteArray PsdAdditionalLayerInformation::unicodeName(const QString& name)
+QByteArray LayerInfoBlock::unicodeName(const QString& name)
 {
     QByteArray data;
     ByteWriter w(data);

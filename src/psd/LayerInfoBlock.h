@@ -10,7 +10,7 @@ class ByteWriter;
 
 // Additional layer information blocks: "8BIM", a four-character key, a u32
 // length and the data.
-class PsdAdditionalLayerInformation {
+class LayerInfoBlock {
 public:
     // Bounding section divider: the lower end of a group.
     static QByteArray startGroup();

@@ -11,33 +11,23 @@ enum SectionType : uint32_t { closedFolder = 2, boundingSectionDivider = 3 };
 
 QByteArray LayerInfoBlock::block(QByteArrayView key, QByteArrayView data)
 {
-    const bool pad = data.size() % 2 != 0;
-    QByteArray out;
-    ByteWriter w(out);
-    w.appendCString(FourCC::resourceSignature);
-    w.appendCString(key);
-    w.appendUInt32Big(data.size() + (pad ? 1 : 0));
-    w.appendData(data);
-    if (pad) w.increaseLengthBy(1);
-    return out;
+    return block(key, [&](ByteWriter& w) { w.appendData(data); });
 }
 
 QByteArray LayerInfoBlock::startGroup()
 {
-    QByteArray data;
-    ByteWriter w(data);
-    w.appendUInt32Big(boundingSectionDivider);
-    return block(FourCC::sectionDivider, data);
+    return block(FourCC::sectionDivider, [](ByteWriter& w) {
+        w.appendUInt32Big(boundingSectionDivider);
+    });
 }
 
 QByteArray LayerInfoBlock::endGroup(QByteArrayView blendKey)
 {
-    QByteArray data;
-    ByteWriter w(data);
-    w.appendUInt32Big(closedFolder);
-    w.appendCString(FourCC::resourceSignature);
-    w.appendCString(blendKey.isEmpty() ? FourCC::passThroughBlend : blendKey);
-    return block(FourCC::sectionDivider, data);
+    return block(FourCC::sectionDivider, [&](ByteWriter& w) {
+        w.appendUInt32Big(closedFolder);
+        w.appendCString(FourCC::resourceSignature);
+        w.appendCString(blendKey.isEmpty() ? FourCC::passThroughBlend : blendKey);
+    });
 }
 
 void LayerInfoBlock::appendColorContent(ByteWriter& w, const QString& classID, const TextColor& color)
@@ -68,18 +58,16 @@ void LayerInfoBlock::appendRgbColor(ByteWriter& w, const TextColor& color)
 
 QByteArray LayerInfoBlock::solidColor(const TextColor& color)
 {
-    QByteArray data;
-    ByteWriter w(data);
-    w.appendUInt32Big(16); // descriptor version
-    appendColorContent(w, QStringLiteral("null"), color);
-    return block(FourCC::solidColor, data);
+    return block(FourCC::solidColor, [&](ByteWriter& w) {
+        w.appendUInt32Big(16); // descriptor version
+        appendColorContent(w, QStringLiteral("null"), color);
+    });
 }
 
 QByteArray LayerInfoBlock::unicodeName(const QString& name)
 {
-    QByteArray data;
-    ByteWriter w(data);
-    w.appendUInt32Big(name.size());
-    for (QChar unit : name) w.appendUInt16Big(unit.unicode());
-    return block(FourCC::unicodeName, data);
+    return block(FourCC::unicodeName, [&](ByteWriter& w) {
+        w.appendUInt32Big(name.size()); // UTF-16 code units
+        for (QChar unit : name) w.appendUInt16Big(unit.unicode());
+    });
 }

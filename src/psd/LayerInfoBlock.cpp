@@ -1,6 +1,8 @@
 #include "psd/LayerInfoBlock.h"
 
 #include "psd/ByteWriter.h"
+#include "psd/ColorDescriptor.h"
+#include "psd/Descriptor.h"
 #include "psd/FourCC.h"
 
 namespace {
@@ -30,37 +32,11 @@ QByteArray LayerInfoBlock::endGroup(QByteArrayView blendKey)
     });
 }
 
-void LayerInfoBlock::appendColorContent(ByteWriter& w, const QString& classID, const TextColor& color)
-{
-    w.appendUnicode16StringWithLength(QString()); // class name
-    w.appendIDString(classID);                   // class ID
-    w.appendUInt32Big(1);                        // item count
-    w.appendIDString(QStringLiteral("Clr "));
-    w.appendCString(FourCC::typeObject);
-    appendRgbColor(w, color);
-}
-
-void LayerInfoBlock::appendRgbColor(ByteWriter& w, const TextColor& color)
-{
-    w.appendUnicode16StringWithLength(QString());
-    w.appendIDString(QStringLiteral("RGBC"));
-    w.appendUInt32Big(3);
-    w.appendIDString(QStringLiteral("Rd  "));
-    w.appendCString(FourCC::typeDouble);
-    w.appendDouble(255.0 * color.red);
-    w.appendIDString(QStringLiteral("Grn "));
-    w.appendCString(FourCC::typeDouble);
-    w.appendDouble(255.0 * color.green);
-    w.appendIDString(QStringLiteral("Bl  "));
-    w.appendCString(FourCC::typeDouble);
-    w.appendDouble(255.0 * color.blue);
-}
-
 QByteArray LayerInfoBlock::solidColor(const TextColor& color)
 {
     return block(FourCC::solidColor, [&](ByteWriter& w) {
-        w.appendUInt32Big(16); // descriptor version
-        appendColorContent(w, QStringLiteral("null"), color);
+        w.appendUInt32Big(Descriptor::version);
+        ColorDescriptor::content(QStringLiteral("null"), color).appendTo(w);
     });
 }
 

@@ -39,13 +39,6 @@ public:
     // A solid colour fill setting ("SoCo") of the colour's red, green and
     // blue (alpha is not part of it).
     static QByteArray solidColor(const TextColor& color);
-    // The colour as a descriptor of class classID with one item, "Clr ", an
-    // RGB colour object with components from 0 to 255: the content of fill
-    // settings and strokes.
-    static void appendColorContent(ByteWriter& w, const QString& classID, const TextColor& color);
-    // The colour as an RGB colour object ("RGBC", red, green and blue from 0
-    // to 255), without its key and type.
-    static void appendRgbColor(ByteWriter& w, const TextColor& color);
     // The layer's name in UTF-16 ("luni"), which readers prefer to the
     // Mac OS Roman name field.
     static QByteArray unicodeName(const QString& name);

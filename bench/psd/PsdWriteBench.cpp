@@ -3,7 +3,6 @@
 // with run-length coded channels, against a plain memory copy of the raw
 // document's number of bytes in the same run.
 #include "psd/PsdFileFormat.h"
-#include "psd/TypeToolInfo.h"
 
 #include "ElementBitmaps.h"
 
@@ -47,11 +46,10 @@ ImagePtr makeDocument()
         std::uniform_int_distribution<int> yd(s * band, std::max(s * band, std::min(kHeight, (s + 1) * band + 200) - int(b->height())));
         LayerPtr leaf = inner->addLayer(b, QStringLiteral("Element %1").arg(i), {double(xd(rng)), double(yd(rng))});
         if (i % 7 == 0) {
-            auto text = std::make_shared<TypeToolInfo>();
-            text->setText(QStringLiteral("Heading %1").arg(i));
-            text->setPosition(leaf->position());
-            leaf->additionalLayerInformation().emplace_back(
-                std::in_place_type<std::shared_ptr<const LayerInfoSource>>, std::move(text));
+            LayerText text;
+            text.setText(QStringLiteral("Heading %1").arg(i));
+            text.setPosition(leaf->position());
+            leaf->setEditableText(text);
         }
     }
     return root;

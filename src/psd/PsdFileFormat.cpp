@@ -1,6 +1,7 @@
 #include "psd/PsdFileFormat.h"
 
 #include "model/Assert.h"
+#include "psd/ArtboardInfo.h"
 #include "psd/ByteWriter.h"
 #include "psd/FourCC.h"
 #include "psd/LayerInfoBlock.h"
@@ -274,8 +275,9 @@ void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const 
     const QString layerName = layer.name().left(maxNameLength);
     const QByteArray name = nameField(layerName);
     QByteArray blocks = LayerInfoBlock::unicodeName(layerName);
-    if (ownBlocks)
-        for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) blocks.append(layerInfoBytes(entry));
+    if (ownBlocks && layer.isGroup())
+        if (const std::optional<Artboard>& artboard = static_cast<const TSLayerGroup&>(layer).artboard())
+            blocks.append(ArtboardInfo(*artboard).data());
     if (layer.isGroup()) blocks.append(sectionBlock);
     else if (layer.editableText()) blocks.append(TypeToolInfo(*layer.editableText()).data());
     else if (layer.editableShape() && !Rect{0, 0, document.width, document.height}.isEmpty())

@@ -1,6 +1,4 @@
-#include "psd/Artboards.h"
-
-#include "psd/ArtboardInfo.h"
+#include "model/Artboards.h"
 
 #include <algorithm>
 
@@ -36,16 +34,11 @@ ImagePtr Artboards::document(const std::vector<Board>& boards, int gap)
         board.image->setChildren({});
         shift(*group, left);
         const Rect rect{double(left), 0, double(board.image->width()), double(board.image->height())};
-        group->additionalLayerInformation().push_back(block(rect));
+        group->setArtboard(Artboard{rect});
         document->add(group);
         left += board.image->width() + gap;
     }
     return document;
-}
-
-QByteArray Artboards::block(const Rect& rect)
-{
-    return ArtboardInfo(Artboard{rect}).data();
 }
 
 QString Artboards::name(int width, int height, bool fullHeight)

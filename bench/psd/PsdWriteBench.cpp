@@ -2,6 +2,7 @@
 // of groups, written whole (records, channel data, merged image) with raw and
 // with run-length coded channels, against a plain memory copy of the raw
 // document's number of bytes in the same run.
+#include "psd/LayerRecords.h"
 #include "psd/PsdFileFormat.h"
 
 #include "ElementBitmaps.h"
@@ -106,12 +107,11 @@ void BM_WriteLayersOnly(benchmark::State& state)
     TSImage& root = *document();
     qsizetype bytes = 0;
     for (auto _ : state) {
-        QByteArray records, data;
-        int64_t imageSize = 0;
-        PsdFileFormat::writeLayerGroupInfo(root, records, imageSize);
-        data.reserve(imageSize);
+        const LayerRecords records(root, nullptr, {}, false);
+        QByteArray data;
+        data.reserve(records.channelDataLength());
         PsdFileFormat::writeImageData(root, data);
-        bytes = records.size() + data.size();
+        bytes = records.bytes().size() + data.size();
         benchmark::DoNotOptimize(data.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);

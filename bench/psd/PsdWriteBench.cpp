@@ -2,8 +2,8 @@
 // of groups, written whole (records, channel data, merged image) with raw and
 // with run-length coded channels, against a plain memory copy of the raw
 // document's number of bytes in the same run.
+#include "psd/LayerRecords.h"
 #include "psd/PsdFileFormat.h"
-#include "psd/TypeToolInfo.h"
 
 #include "ElementBitmaps.h"
 
@@ -47,11 +47,10 @@ ImagePtr makeDocument()
         std::uniform_int_distribution<int> yd(s * band, std::max(s * band, std::min(kHeight, (s + 1) * band + 200) - int(b->height())));
         LayerPtr leaf = inner->addLayer(b, QStringLiteral("Element %1").arg(i), {double(xd(rng)), double(yd(rng))});
         if (i % 7 == 0) {
-            auto text = std::make_shared<TypeToolInfo>();
-            text->setText(QStringLiteral("Heading %1").arg(i));
-            text->setPosition(leaf->position());
-            leaf->additionalLayerInformation().emplace_back(
-                std::in_place_type<std::shared_ptr<const LayerInfoSource>>, std::move(text));
+            LayerText text;
+            text.setText(QStringLiteral("Heading %1").arg(i));
+            text.setPosition(leaf->position());
+            leaf->setEditableText(text);
         }
     }
     return root;
@@ -108,12 +107,11 @@ void BM_WriteLayersOnly(benchmark::State& state)
     TSImage& root = *document();
     qsizetype bytes = 0;
     for (auto _ : state) {
-        QByteArray records, data;
-        int64_t imageSize = 0;
-        PsdFileFormat::writeLayerGroupInfo(root, records, imageSize);
-        data.reserve(imageSize);
+        const LayerRecords records(root, nullptr, {}, false);
+        QByteArray data;
+        data.reserve(records.channelDataLength());
         PsdFileFormat::writeImageData(root, data);
-        bytes = records.size() + data.size();
+        bytes = records.bytes().size() + data.size();
         benchmark::DoNotOptimize(data.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);

@@ -5,7 +5,7 @@
 #include "cli/Interruption.h"
 #include "cli/LoadedPage.h"
 #include "cli/PageOptions.h"
-#include "psd/Artboards.h"
+#include "model/Artboards.h"
 #include "psd/DocumentFile.h"
 #include "psd/PsdExport.h"
 

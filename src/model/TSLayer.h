@@ -3,7 +3,6 @@
 #include "model/Bitmap.h"
 #include "model/BlendMode.h"
 #include "model/Geometry.h"
-#include "model/LayerInfo.h"
 #include "model/LayerShape.h"
 #include "model/LayerText.h"
 
@@ -19,8 +18,8 @@ using LayerPtr = std::shared_ptr<TSLayer>;
 using LayerList = std::vector<LayerPtr>;
 
 // One bitmap layer of a document: name, premultiplied RGBA bitmap, position
-// in document pixels (top-left of the bitmap), opacity and the additional
-// layer information blocks the PSD writer copies into the layer's record.
+// in document pixels (top-left of the bitmap), opacity, blend mode, and the
+// text or shape an image editor can change.
 //
 // Thread safety: the stored image and the position may be read on one thread
 // while another replaces them (a capture's size check runs while crops move
@@ -65,10 +64,6 @@ public:
     virtual Point position() const;
     void setPosition(Point position);
 
-    std::vector<LayerInfoEntry>& additionalLayerInformation() { return info_; }
-    const std::vector<LayerInfoEntry>& additionalLayerInformation() const { return info_; }
-    void setAdditionalLayerInformation(std::vector<LayerInfoEntry> info) { info_ = std::move(info); }
-
     // Text an image editor can change, kept beside the pixels; a writer
     // turns it into its format's text record.
     const LayerText* editableText() const { return text_.get(); }
@@ -97,7 +92,6 @@ private:
     mutable std::mutex pixelsLock_;
     BitmapPtr image_;
     Point position_;
-    std::vector<LayerInfoEntry> info_;
     // Few layers have either, and a page may have tens of thousands of
     // layers: kept apart so that the others do not carry their room.
     std::unique_ptr<const LayerText> text_;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "model/Artboard.h"
 #include "model/TSLayer.h"
 
 #include <mutex>
+#include <optional>
 
 // A layer that owns an ordered list of child layers, back to front. It stores
 // no bitmap of its own: its image is the composite of its children and its
@@ -27,6 +29,9 @@ public:
     // the group. Only matters when a descendant blends.
     bool isolated() const { return isolated_; }
     void setIsolated(bool isolated) { isolated_ = isolated; }
+    // The group is shown as an artboard, a frame of its own in the document.
+    const std::optional<Artboard>& artboard() const { return artboard_; }
+    void setArtboard(std::optional<Artboard> artboard) { artboard_ = artboard; }
     // A layer below this group blends other than Normal.
     bool hasBlendingDescendant() const;
     // The group must be composited apart from what lies below it to look
@@ -79,6 +84,7 @@ private:
     LayerList children_;
     std::recursive_mutex childrenLock_;
     bool isolated_ = false;
+    std::optional<Artboard> artboard_;
 };
 
 using GroupPtr = std::shared_ptr<TSLayerGroup>;

@@ -1,6 +1,6 @@
 #include "psd/EngineDataDocument.h"
 
-#include "psd/DictWriter.h"
+#include "psd/EngineDataWriter.h"
 #include "psd/TypeToolInfo.h"
 
 #include <initializer_list>
@@ -15,18 +15,18 @@ QString fixed(double v)
     return QString::number(v, 'f', 6);
 }
 
-void lines(DictWriter& w, Lines list)
+void lines(EngineDataWriter& w, Lines list)
 {
     for (const char* line : list) w.attr(QString::fromUtf8(line));
 }
 
-void closeArray(DictWriter& w)
+void closeArray(EngineDataWriter& w)
 {
     w.nl();
     w.utf8(QStringLiteral("]"));
 }
 
-void colorDict(DictWriter& w, const char* name, const QString& values)
+void colorDict(EngineDataWriter& w, const char* name, const QString& values)
 {
     w.openTag(QString::fromUtf8(name));
     w.attr(QStringLiteral("/Type 1"));
@@ -63,7 +63,7 @@ QString flag(const char* name, bool value)
     return QString::fromUtf8(name) + (value ? QStringLiteral(" true") : QStringLiteral(" false"));
 }
 
-void paragraphProperties(DictWriter& w, bool autoHyphenate, TextAlignment alignment)
+void paragraphProperties(EngineDataWriter& w, bool autoHyphenate, TextAlignment alignment)
 {
     w.attr(QStringLiteral("/Justification %1").arg(justification(alignment)));
     lines(w, {"/FirstLineIndent 0.0", "/StartIndent 0.0", "/EndIndent 0.0",
@@ -75,7 +75,7 @@ void paragraphProperties(DictWriter& w, bool autoHyphenate, TextAlignment alignm
               "/Burasagari false", "/KinsokuOrder 0", "/EveryLineComposer false"});
 }
 
-void runCharacterStyle(DictWriter& w, const TypeToolInfo& info)
+void runCharacterStyle(EngineDataWriter& w, const TypeToolInfo& info)
 {
     const TextColor c = info.color();
     w.attr(QStringLiteral("/Font 0"));
@@ -100,7 +100,7 @@ void runCharacterStyle(DictWriter& w, const TypeToolInfo& info)
               "/DiacriticPos 2"});
 }
 
-void normalCharacterStyle(DictWriter& w)
+void normalCharacterStyle(EngineDataWriter& w)
 {
     lines(w, {"/Font 1", "/FontSize 12.0", "/FauxBold false", "/FauxItalic false", "/AutoLeading true",
               "/Leading 0.0", "/HorizontalScale 1.0", "/VerticalScale 1.0", "/Tracking 0",
@@ -115,7 +115,7 @@ void normalCharacterStyle(DictWriter& w)
               "/DiacriticPos 2"});
 }
 
-void fontEntry(DictWriter& w, const QString& name, int fontType)
+void fontEntry(EngineDataWriter& w, const QString& name, int fontType)
 {
     w.attrUTF16(QStringLiteral("/Name"), name);
     w.attr(QStringLiteral("/Script 0"));
@@ -123,7 +123,7 @@ void fontEntry(DictWriter& w, const QString& name, int fontType)
     w.attr(QStringLiteral("/Synthetic 0"));
 }
 
-void resourceSet(DictWriter& w, const TypeToolInfo& info)
+void resourceSet(EngineDataWriter& w, const TypeToolInfo& info)
 {
     lines(w, {"/TheNormalStyleSheet 0", "/TheNormalParagraphSheet 0"});
 
@@ -159,14 +159,14 @@ void resourceSet(DictWriter& w, const TypeToolInfo& info)
               "/SubscriptPosition .333", "/SmallCapSize .7"});
 }
 
-void adjustments(DictWriter& w)
+void adjustments(EngineDataWriter& w)
 {
     w.openTag(QStringLiteral("/Adjustments"));
     lines(w, {"/Axis [ 1.0 0.0 1.0 ]", "/XY [ 0.0 0.0 ]"});
     w.closeTag();
 }
 
-void paragraphRun(DictWriter& w, const TypeToolInfo& info, int runLength)
+void paragraphRun(EngineDataWriter& w, const TypeToolInfo& info, int runLength)
 {
     w.openTag(QStringLiteral("/ParagraphRun"));
     w.openTag(QStringLiteral("/DefaultRunData"));
@@ -192,7 +192,7 @@ void paragraphRun(DictWriter& w, const TypeToolInfo& info, int runLength)
     w.closeTag();
 }
 
-void styleRun(DictWriter& w, const TypeToolInfo& info, int runLength)
+void styleRun(EngineDataWriter& w, const TypeToolInfo& info, int runLength)
 {
     w.openTag(QStringLiteral("/StyleRun"));
     w.openTag(QStringLiteral("/DefaultRunData"));
@@ -214,7 +214,7 @@ void styleRun(DictWriter& w, const TypeToolInfo& info, int runLength)
     w.closeTag();
 }
 
-void gridInfo(DictWriter& w)
+void gridInfo(EngineDataWriter& w)
 {
     w.openTag(QStringLiteral("/GridInfo"));
     lines(w, {"/GridIsOn false", "/ShowGrid false", "/GridSize 18.0", "/GridLeading 22.0"});
@@ -224,7 +224,7 @@ void gridInfo(DictWriter& w)
     w.closeTag();
 }
 
-void rendered(DictWriter& w, const TypeToolInfo& info)
+void rendered(EngineDataWriter& w, const TypeToolInfo& info)
 {
     const Rect bounds = info.bounds();
     const bool box = bounds.height > 0 || bounds.width > 0;
@@ -261,7 +261,7 @@ void rendered(DictWriter& w, const TypeToolInfo& info)
 
 } // namespace
 
-void EngineDataDocument::write(DictWriter& w, const TypeToolInfo& info)
+void EngineDataDocument::write(EngineDataWriter& w, const TypeToolInfo& info)
 {
     // The text ends with a carriage return, which the run lengths count.
     const QString text = info.text() + QChar(u'\r');

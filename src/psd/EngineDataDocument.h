@@ -1,6 +1,6 @@
 #pragma once
 
-class DictWriter;
+class EngineDataWriter;
 class TypeToolInfo;
 
 // The engine data of a text layer: the text, one paragraph run and one style
@@ -9,5 +9,5 @@ class TypeToolInfo;
 // underline, strikethrough, capitals and box come from the record.
 class EngineDataDocument {
 public:
-    static void write(DictWriter& w, const TypeToolInfo& info);
+    static void write(EngineDataWriter& w, const TypeToolInfo& info);
 };

@@ -1,17 +1,14 @@
 #include "psd/GradientFill.h"
 
 #include "psd/ByteWriter.h"
-#include "psd/DescriptorItems.h"
+#include "psd/ColorDescriptor.h"
 #include "psd/FourCC.h"
-#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/LayerInfoBlock.h"
 
 #include <cmath>
 
-using namespace DescriptorItems;
-
 namespace {
 
-constexpr int descriptorVersion = 16;
 // Stop locations run from 0 to this over the gradient.
 constexpr double kLocationRange = 4096;
 // Colour stops sit halfway between their neighbours' colours.
@@ -43,74 +40,49 @@ double GradientFill::scale() const
     return 100 * length / readersLength;
 }
 
-void GradientFill::appendGradient(ByteWriter& w) const
+Descriptor GradientFill::gradientDescriptor() const
 {
-    w.appendIDString(QStringLiteral("Grad"));
-    w.appendCString(FourCC::typeObject);
-    w.appendUnicode16StringWithLength(QString());    // class name
-    w.appendIDString(QStringLiteral("Grdn"));
-    w.appendUInt32Big(5);                            // item count
-    w.appendIDString(QStringLiteral("Nm  "));
-    w.appendCString(FourCC::typeText);
-    w.appendUnicode16StringWithLength(QStringLiteral("Custom"));
-    appendEnum(w, QStringLiteral("GrdF"), QStringLiteral("GrdF"), QStringLiteral("CstS"));
-    appendDouble(w, QStringLiteral("Intr"), kLocationRange); // smoothness
-    w.appendIDString(QStringLiteral("Clrs"));
-    w.appendCString(FourCC::typeList);
-    w.appendUInt32Big(int64_t(gradient_.stops.size()));
-    for (const GradientStop& stop : gradient_.stops) {
-        w.appendCString(FourCC::typeObject);
-        w.appendUnicode16StringWithLength(QString());
-        w.appendIDString(QStringLiteral("Clrt"));
-        w.appendUInt32Big(4);                        // item count
-        w.appendIDString(QStringLiteral("Clr "));
-        w.appendCString(FourCC::typeObject);
-        PsdAdditionalLayerInformation::appendRgbColor(w, stop.color);
-        appendEnum(w, QStringLiteral("Type"), QStringLiteral("Clry"), QStringLiteral("UsrS"));
-        appendLong(w, QStringLiteral("Lctn"), location(stop.position));
-        appendLong(w, QStringLiteral("Mdpn"), kMidpoint);
-    }
-    w.appendIDString(QStringLiteral("Trns"));
-    w.appendCString(FourCC::typeList);
-    w.appendUInt32Big(2);                            // opaque from end to end
-    for (double position : {0.0, 1.0}) {
-        w.appendCString(FourCC::typeObject);
-        w.appendUnicode16StringWithLength(QString());
-        w.appendIDString(QStringLiteral("TrnS"));
-        w.appendUInt32Big(3);                        // item count
-        appendUnitFloat(w, QStringLiteral("Opct"), FourCC::unitPercent, 100.0);
-        appendLong(w, QStringLiteral("Lctn"), location(position));
-        appendLong(w, QStringLiteral("Mdpn"), kMidpoint);
-    }
+    std::vector<Descriptor> colorStops;
+    for (const GradientStop& stop : gradient_.stops)
+        colorStops.push_back(Descriptor(QStringLiteral("Clrt"))
+                                 .addObject(QStringLiteral("Clr "), ColorDescriptor::rgb(stop.color))
+                                 .addEnum(QStringLiteral("Type"), QStringLiteral("Clry"), QStringLiteral("UsrS"))
+                                 .addLong(QStringLiteral("Lctn"), location(stop.position))
+                                 .addLong(QStringLiteral("Mdpn"), kMidpoint));
+    std::vector<Descriptor> opacityStops; // opaque from end to end
+    for (double position : {0.0, 1.0})
+        opacityStops.push_back(Descriptor(QStringLiteral("TrnS"))
+                                   .addUnitFloat(QStringLiteral("Opct"), FourCC::unitPercent, 100.0)
+                                   .addLong(QStringLiteral("Lctn"), location(position))
+                                   .addLong(QStringLiteral("Mdpn"), kMidpoint));
+    return Descriptor(QStringLiteral("Grdn"))
+        .addText(QStringLiteral("Nm  "), QStringLiteral("Custom"))
+        .addEnum(QStringLiteral("GrdF"), QStringLiteral("GrdF"), QStringLiteral("CstS"))
+        .addDouble(QStringLiteral("Intr"), kLocationRange) // smoothness
+        .addList(QStringLiteral("Clrs"), colorStops)
+        .addList(QStringLiteral("Trns"), opacityStops);
 }
 
-void GradientFill::appendDescriptor(ByteWriter& w) const
+Descriptor GradientFill::descriptor() const
 {
-    w.appendUnicode16StringWithLength(QString());    // class name
-    w.appendIDString(QStringLiteral("null"));
-    w.appendUInt32Big(8);                            // item count
-    appendGradient(w);
-    appendUnitFloat(w, QStringLiteral("Angl"), FourCC::unitAngle, angle());
-    appendEnum(w, QStringLiteral("Type"), QStringLiteral("GrdT"),
-               gradient_.kind == LayerGradient::Kind::Radial ? QStringLiteral("Rdl ") : QStringLiteral("Lnr "));
-    appendBoolean(w, QStringLiteral("Rvrs"), false);
-    appendBoolean(w, QStringLiteral("Dthr"), false);
-    appendBoolean(w, QStringLiteral("Algn"), true);  // laid over the layer's box
-    appendUnitFloat(w, QStringLiteral("Scl "), FourCC::unitPercent, scale());
-    w.appendIDString(QStringLiteral("Ofst"));
-    w.appendCString(FourCC::typeObject);
-    w.appendUnicode16StringWithLength(QString());
-    w.appendIDString(QStringLiteral("Pnt "));
-    w.appendUInt32Big(2);                            // item count
-    appendUnitFloat(w, QStringLiteral("Hrzn"), FourCC::unitPercent, 0.0);
-    appendUnitFloat(w, QStringLiteral("Vrtc"), FourCC::unitPercent, 0.0);
+    const QString type = gradient_.kind == LayerGradient::Kind::Radial ? QStringLiteral("Rdl ") : QStringLiteral("Lnr ");
+    return Descriptor(QStringLiteral("null"))
+        .addObject(QStringLiteral("Grad"), gradientDescriptor())
+        .addUnitFloat(QStringLiteral("Angl"), FourCC::unitAngle, angle())
+        .addEnum(QStringLiteral("Type"), QStringLiteral("GrdT"), type)
+        .addBool(QStringLiteral("Rvrs"), false)
+        .addBool(QStringLiteral("Dthr"), false)
+        .addBool(QStringLiteral("Algn"), true) // laid over the layer's box
+        .addUnitFloat(QStringLiteral("Scl "), FourCC::unitPercent, scale())
+        .addObject(QStringLiteral("Ofst"), Descriptor(QStringLiteral("Pnt "))
+                                               .addUnitFloat(QStringLiteral("Hrzn"), FourCC::unitPercent, 0.0)
+                                               .addUnitFloat(QStringLiteral("Vrtc"), FourCC::unitPercent, 0.0));
 }
 
 QByteArray GradientFill::block() const
 {
-    QByteArray data;
-    ByteWriter w(data);
-    w.appendUInt32Big(descriptorVersion);
-    appendDescriptor(w);
-    return PsdAdditionalLayerInformation::block(FourCC::gradientFill, data);
+    return LayerInfoBlock::block(FourCC::gradientFill, [&](ByteWriter& w) {
+        w.appendUInt32Big(Descriptor::version);
+        descriptor().appendTo(w);
+    });
 }

@@ -2,10 +2,9 @@
 
 #include "model/Geometry.h"
 #include "model/LayerGradient.h"
+#include "psd/Descriptor.h"
 
 #include <QByteArray>
-
-class ByteWriter;
 
 // A gradient (LayerGradient) as the format's gradient fill setting for a
 // layer whose box is `box` pixels: a descriptor of the gradient's stops
@@ -27,13 +26,15 @@ public:
     double angle() const;
     // The scale written, in percent.
     double scale() const;
-    // The descriptor of class "null" (no version before it).
-    void appendDescriptor(ByteWriter& w) const;
+    // The descriptor of class "null": the gradient, its angle, type,
+    // alignment, scale and offset.
+    Descriptor descriptor() const;
     // The gradient fill setting block ("GdFl"): version and descriptor.
     QByteArray block() const;
 
 private:
-    void appendGradient(ByteWriter& w) const;
+    // The gradient itself ("Grdn"): its colour stops and opacity stops.
+    Descriptor gradientDescriptor() const;
 
     LayerGradient gradient_;
     Size box_;

@@ -3,13 +3,10 @@
 #include "model/Assert.h"
 #include "psd/ByteWriter.h"
 #include "psd/FourCC.h"
-#include "psd/MacRoman.h"
+#include "psd/LayerRecords.h"
+#include "psd/LengthField.h"
 #include "psd/PackBits.h"
-#include "psd/PsdAdditionalLayerInformation.h"
-#include "psd/PsdBlendMode.h"
 #include "psd/PsdPlanes.h"
-#include "psd/TypeToolInfo.h"
-#include "psd/VectorShapeInfo.h"
 
 #include <algorithm>
 #include <array>
@@ -24,40 +21,7 @@ constexpr qsizetype kSpillBytes = 8 << 20;
 constexpr int channelCount = PsdFileFormat::channelCount;
 constexpr int bitsPerChannel = 8;
 constexpr int rgbColorMode = 3;
-constexpr uint8_t groupFlags = 0x18; // bit 3: bit 4 is meaningful; bit 4: no pixel data
-constexpr qsizetype headerSize = 44;
 constexpr qsizetype groupChannelDataSize = 4 * 2;
-
-// Length byte, Mac OS Roman bytes, zeros up to a multiple of 4. The length
-// byte counts the bytes that follow, never more than maxNameLength.
-QByteArray nameField(const QString& name)
-{
-    const QByteArray roman = MacRoman::encodeLossy(name).left(PsdFileFormat::maxNameLength);
-    QByteArray field;
-    ByteWriter w(field);
-    w.appendByte(uint8_t(roman.size()));
-    w.appendData(roman);
-    w.increaseLengthBy((4 - field.size() % 4) % 4);
-    return field;
-}
-
-uint8_t opacityByte(float opacity)
-{
-    if (!(opacity > 0.0f)) return 0;
-    return uint8_t(std::min(opacity, 1.0f) * 255.0f);
-}
-
-int64_t truncatedCoordinate(double v)
-{
-    return int64_t(std::trunc(v));
-}
-
-// A length field of the layer section: 4 bytes, 8 in a large document.
-void appendSectionLength(ByteWriter& w, int64_t length, bool large)
-{
-    if (large) w.appendLong(length);
-    else w.appendUInt32Big(length);
-}
 
 // One entry of a table of packed row lengths: 2 bytes, 4 in a large document.
 void appendRowLength(ByteWriter& w, uint32_t length, bool large)
@@ -66,13 +30,9 @@ void appendRowLength(ByteWriter& w, uint32_t length, bool large)
     else w.appendUInt16Big(length);
 }
 
-// The file header and the lengths in front of the layer records. The layer
-// and mask information holds the layer information (its length field, the
-// count and sectionSize bytes) and the global mask's empty length field.
-void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, bool large, QByteArray& out)
+// The file header: signature, version, channels, size, depth and colour mode.
+void appendFileHeader(ByteWriter& w, const TSImage& root, bool large)
 {
-    const int64_t lengthField = large ? 8 : 4;
-    ByteWriter w(out);
     w.appendCString(FourCC::fileSignature);
     w.appendUInt16Big(large ? 2 : 1);    // version
     w.increaseLengthBy(6);               // reserved
@@ -81,16 +41,8 @@ void appendHeader(const TSImage& root, int64_t sectionSize, int64_t count, bool 
     w.appendUInt32Big(root.width());
     w.appendUInt16Big(bitsPerChannel);
     w.appendUInt16Big(rgbColorMode);
-    w.appendUInt32Big(0);                // colour mode data length
-    w.appendUInt32Big(0);                // image resources length
-    appendSectionLength(w, lengthField + 2 + sectionSize + 4, large); // layer and mask information length
-    appendSectionLength(w, 2 + sectionSize, large);                   // layer information length
-    w.appendUInt16Big(-count);           // negative: alpha of the merged result in the first channel
 }
 
-// Appends `planes` planes of `height` rows of `width` bytes, consecutive at
-// `src`, run-length coded: the compression code, the packed length of every
-// row (all of the first plane's rows first), the packed rows in that order.
 // Packs `rows` rows of `width` bytes each from src onto the end of packed,
 // their packed lengths onto the end of rowLengths.
 void packRows(const uint8_t* src, std::size_t rows, std::size_t width, QByteArray& packed, std::vector<uint32_t>& rowLengths)
@@ -106,6 +58,9 @@ void packRows(const uint8_t* src, std::size_t rows, std::size_t width, QByteArra
     packed.truncate(qsizetype(dst - reinterpret_cast<uint8_t*>(packed.data())));
 }
 
+// Appends `planes` planes of `height` rows of `width` bytes, consecutive at
+// `src`, run-length coded: the compression code, the packed length of every
+// row (all of the first plane's rows first), the packed rows in that order.
 void appendPackedPlanes(const uint8_t* src, int planes, int64_t width, int64_t height, bool large, QByteArray& out)
 {
     std::vector<uint32_t> rowLengths;
@@ -132,39 +87,6 @@ QByteArray planesOf(const Bitmap& image, bool swizzleChannels)
     QByteArray planes(qsizetype(channelCount * image.width() * image.height()), Qt::Uninitialized);
     PsdPlanes::fill(image, planes.data(), 0, swizzleChannels);
     return planes;
-}
-
-// Appends the records of the group's descendants; leaves take their channel
-// lengths from lengths[next], next counting on.
-int64_t appendRecords(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
-                      const std::vector<PsdFileFormat::ChannelLengths>* lengths, std::size_t& next, Size document,
-                      bool large)
-{
-    int64_t count = 0;
-    for (const LayerPtr& child : *group.children()) {
-        TS_REQUIRE(child);
-        if (!PsdFileFormat::isWritten(*child)) continue;
-        if (child->isGroup()) {
-            const auto& sub = static_cast<const TSLayerGroup&>(*child);
-            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::startGroup(), nullptr, false, {}, large);
-            const int64_t inner = appendRecords(sub, out, imageSize, lengths, next, document, large);
-            PsdFileFormat::writeLayerInfo(sub, out, PsdAdditionalLayerInformation::endGroup(PsdBlendMode::groupKey(sub)),
-                                          nullptr, true, {}, large);
-            imageSize += 2 * groupChannelDataSize;
-            count += inner + 2;
-        } else {
-            const int64_t raw = PsdFileFormat::channelSizeFor(child->image().get());
-            PsdFileFormat::ChannelLengths channels{raw, raw, raw, raw, PsdFileFormat::hasShapeMask(*child) ? raw : 0};
-            if (lengths) {
-                TS_REQUIRE(next < lengths->size());
-                channels = (*lengths)[next++];
-            }
-            PsdFileFormat::writeLayerInfo(*child, out, {}, &channels, true, document, large);
-            for (int64_t length : channels) imageSize += length;
-            ++count;
-        }
-    }
-    return count;
 }
 
 } // namespace
@@ -220,24 +142,28 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
     std::vector<ChannelLengths> packedLengths;
     if (options.compress) packedLengths = writeImageData(root, packedData, options);
 
-    QByteArray records;
-    int64_t imageSize = 0;
-    const int64_t count = writeLayerGroupInfo(root, records, imageSize, options.compress ? &packedLengths : nullptr,
-                                              {double(root.width()), double(root.height())}, options.large);
-    // Packed channels can make the layer information odd; a zero byte after
-    // the channel data makes it even again.
-    const int64_t padding = (imageSize + records.size()) % 2;
-    const int64_t sectionSize = imageSize + records.size() + padding;
-    if (count > maxLayerCount)
+    const LayerRecords records(root, options.compress ? &packedLengths : nullptr,
+                               {double(root.width()), double(root.height())}, options.large);
+    if (records.count() > maxLayerCount)
         return Error::tessary(Error::DocumentTooLarge, QStringLiteral("The document has %1 layers and groups; a PSD file holds at most %2.")
-            .arg(count).arg(maxLayerCount));
+            .arg(records.count()).arg(maxLayerCount));
+    // The layer information: the layer count, the records and their channel
+    // data. The channel data is written after the lengths, a few megabytes at
+    // a time, so the lengths come from the records. Packed channels can make
+    // it odd; a zero byte after the channel data makes it even again.
+    const int64_t unpaddedLength = 2 + records.bytes().size() + records.channelDataLength();
+    const int64_t padding = unpaddedLength % 2;
+    const int64_t layerInfoLength = unpaddedLength + padding;
+    // The layer and mask information: the layer information with its length
+    // field, then the global layer mask's length field.
+    const int lengthWidth = options.large ? 8 : 4;
+    const int64_t layerAndMaskLength = lengthWidth + layerInfoLength + 4;
     // Layers beyond what the 4-byte lengths count take the large format's.
-    if (!options.large && sectionSize + 10 > int64_t(std::numeric_limits<uint32_t>::max())) {
+    if (!options.large && layerAndMaskLength > int64_t(std::numeric_limits<uint32_t>::max())) {
         options.large = true;
         return writeTo(root, out, drain, options);
     }
 
-    if (!drain) out.reserve(out.size() + headerSize + sectionSize + 6 + int64_t(channelCount) * root.width() * root.height());
     // Written out a few megabytes at a time; after a failure the rest is
     // made and dropped.
     Status drained;
@@ -247,92 +173,25 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
         bytes.clear();
     };
 
-    appendHeader(root, sectionSize, count, options.large, out);
-    out.append(records);
-    spill(out);
-    if (options.compress) out.append(packedData);
-    else writeImageData(root, out, {}, spill);
     ByteWriter w(out);
-    w.increaseLengthBy(padding);         // layer information padding
-    w.appendUInt32Big(0);                // global layer mask information length
+    appendFileHeader(w, root, options.large);
+    w.appendUInt32Big(0);                                // colour mode data length
+    w.appendUInt32Big(0);                                // image resources length
+    if (!drain) // room for the rest: the layer and mask information with its length, and the merged image
+        out.reserve(out.size() + lengthWidth + layerAndMaskLength + 2 + int64_t(channelCount) * root.width() * root.height());
+    appendLength(w, lengthWidth, layerAndMaskLength);    // layer and mask information length
+    appendLength(w, lengthWidth, layerInfoLength);       // layer information length
+    w.appendUInt16Big(-records.count());                 // negative: alpha of the merged result in the first channel
+    w.appendData(records.bytes());
+    spill(out);
+    if (options.compress) w.appendData(packedData);      // channel data
+    else writeImageData(root, out, {}, spill);
+    w.increaseLengthBy(padding);                         // layer information padding
+    w.appendUInt32Big(0);                                // global layer mask information length
     if (drain) appendMergedImage(root, out, options, spill);
     else appendMergedImage(*root.compositedImage(), out, options);
     if (drain && drained) drained = drain(out);
     return drained;
-}
-
-int64_t PsdFileFormat::writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
-                                           const std::vector<ChannelLengths>* lengths, Size document, bool large)
-{
-    std::size_t next = 0;
-    return appendRecords(group, out, imageSize, lengths, next, document, large);
-}
-
-void PsdFileFormat::writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock,
-                                   const ChannelLengths* lengths, bool ownBlocks, Size document, bool large)
-{
-    const QString layerName = layer.name().left(maxNameLength);
-    const QByteArray name = nameField(layerName);
-    QByteArray blocks = PsdAdditionalLayerInformation::unicodeName(layerName);
-    if (ownBlocks)
-        for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) blocks.append(layerInfoBytes(entry));
-    if (layer.isGroup()) blocks.append(sectionBlock);
-    else if (layer.editableText()) blocks.append(TypeToolInfo(*layer.editableText()).data());
-    else if (layer.editableShape() && !Rect{0, 0, document.width, document.height}.isEmpty())
-        blocks.append(VectorShapeInfo(*layer.editableShape(), document).data());
-
-    const BitmapPtr bitmap = layer.isGroup() ? nullptr : layer.image();
-    const Rect rect = bitmap ? layer.contentRect() : Rect{};
-    // Right and bottom follow from the bitmap's size, so the rectangle always
-    // matches the channel data, even for a fractional position.
-    const int64_t top = truncatedCoordinate(rect.y);
-    const int64_t left = truncatedCoordinate(rect.x);
-    const int64_t bottom = top + (bitmap ? bitmap->height() : 0);
-    const int64_t right = left + (bitmap ? bitmap->width() : 0);
-    const bool masked = hasShapeMask(layer);
-    const int64_t rawSize = channelSizeFor(bitmap.get());
-    const ChannelLengths channels = lengths && bitmap ? *lengths
-                                                      : ChannelLengths{rawSize, rawSize, rawSize, rawSize, masked ? rawSize : 0};
-    const int64_t maskDataSize = masked ? 20 : 0;
-
-    ByteWriter w(out);
-    w.appendUInt32Big(top);
-    w.appendUInt32Big(left);
-    w.appendUInt32Big(bottom);
-    w.appendUInt32Big(right);
-    w.appendUInt16Big(channelCount + (masked ? 1 : 0));
-    w.appendUInt16Big(-1); // transparency
-    appendSectionLength(w, channels[0], large);
-    w.appendUInt16Big(0);  // red
-    appendSectionLength(w, channels[1], large);
-    w.appendUInt16Big(1);  // green
-    appendSectionLength(w, channels[2], large);
-    w.appendUInt16Big(2);  // blue
-    appendSectionLength(w, channels[3], large);
-    if (masked) {
-        w.appendUInt16Big(-2); // layer mask
-        appendSectionLength(w, channels[4], large);
-    }
-    w.appendCString(FourCC::resourceSignature);
-    w.appendCString(PsdBlendMode::recordKey(layer));
-    w.appendByte(opacityByte(layer.opacity()));
-    w.appendByte(0);       // clipping
-    w.appendByte(bitmap ? 0 : groupFlags);
-    w.appendByte(0);       // filler
-    w.appendUInt32Big(8 + maskDataSize + name.size() + blocks.size()); // extra data length
-    w.appendUInt32Big(maskDataSize); // layer mask data length
-    if (masked) {
-        w.appendUInt32Big(top);      // mask rectangle: the layer's own
-        w.appendUInt32Big(left);
-        w.appendUInt32Big(bottom);
-        w.appendUInt32Big(right);
-        w.appendByte(0);             // default colour: hidden outside the rectangle
-        w.appendByte(0);             // flags
-        w.increaseLengthBy(2);       // padding
-    }
-    w.appendUInt32Big(0);  // blending ranges length
-    w.appendData(name);
-    w.appendData(blocks);
 }
 
 std::vector<PsdFileFormat::ChannelLengths> PsdFileFormat::writeImageData(const TSLayerGroup& group, QByteArray& out,

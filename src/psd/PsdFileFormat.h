@@ -32,9 +32,10 @@ struct PsdWriteOptions {
 //
 // The tree is only read: layers without pixels (and groups holding none) are
 // left out, names are cut to maxNameLength code units in the file, each
-// group gets its section divider and folder blocks, a layer with editable
-// text its text record, a layer with an editable shape its fill, vector mask
-// and stroke, and an empty document one blank leaf.
+// group gets its section divider and folder blocks (and an artboard its
+// artboard block), a layer with editable text its text record, a layer with
+// an editable shape its fill, vector mask and stroke (LayerRecords), and an
+// empty document one blank leaf.
 class PsdFileFormat {
 public:
     static constexpr int64_t maxLayerCount = 32767;
@@ -75,25 +76,6 @@ public:
     // Writes the document through `drain`, a few megabytes at a time.
     [[nodiscard]] static Status write(const TSImage& root, const Drain& drain, PsdWriteOptions options = {});
 
-    // Appends the records of the group's descendants, bottom-most first, and
-    // adds the size of their channel data to imageSize. The leaves' channel
-    // lengths are taken from `lengths` in record order, as writeImageData
-    // returns them; without, they are those of raw channels. Returns the
-    // number of records written. Shapes are laid out in a document of size
-    // `document` (none are written without one); `large` records take the
-    // large format's 8-byte channel lengths.
-    static int64_t writeLayerGroupInfo(const TSLayerGroup& group, QByteArray& out, int64_t& imageSize,
-                                       const std::vector<ChannelLengths>* lengths = nullptr, Size document = {},
-                                       bool large = false);
-    // Appends one layer record; a group's record carries `sectionBlock`
-    // (its divider or its folder block). A leaf's channels have `lengths`,
-    // raw ones without. The layer's own blocks (additionalLayerInformation)
-    // follow unless `ownBlocks` is false, as for a group's divider record:
-    // they belong to its folder record. A leaf with an editable shape gets
-    // its vector records when the document's size is given.
-    static void writeLayerInfo(const TSLayer& layer, QByteArray& out, const QByteArray& sectionBlock = {},
-                               const ChannelLengths* lengths = nullptr, bool ownBlocks = true, Size document = {},
-                               bool large = false);
     // Whether the layer is written: a leaf with pixels, or a group with one below.
     static bool isWritten(const TSLayer& layer);
     // Appends the channel data of the group's descendants, in record order,

@@ -1,73 +1,39 @@
 #include "psd/TypeToolInfo.h"
 
 #include "psd/ByteWriter.h"
-#include "psd/DictWriter.h"
+#include "psd/Descriptor.h"
 #include "psd/EngineDataDocument.h"
+#include "psd/EngineDataWriter.h"
 #include "psd/FourCC.h"
-#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/LayerInfoBlock.h"
 
 namespace {
 
 constexpr int typeToolVersion = 1;
 constexpr int textVersion = 50;
-constexpr int descriptorVersion = 16;
 constexpr int warpVersion = 1;
 
-void appendTextDescriptor(ByteWriter& w, const QString& text, const QByteArray& engineData)
+// The text, its settings and its engine data.
+Descriptor textDescriptor(const QString& text, const QByteArray& engineData)
 {
-    w.appendUInt32Big(descriptorVersion);
-    w.appendUnicode16StringWithLength(QString()); // descriptor name
-    w.appendIDString(QStringLiteral("TxLr"));     // class ID
-    w.appendUInt32Big(6);                         // item count
-    w.appendIDString(QStringLiteral("Txt"));
-    w.appendCString(FourCC::typeText);
-    w.appendUnicode16StringWithLength(text);
-    w.appendIDString(QStringLiteral("textGridding"));
-    w.appendCString(FourCC::typeEnum);
-    w.appendUTF8String(QStringLiteral("textGridding"));
-    w.appendIDString(QStringLiteral("Rnd"));
-    w.appendIDString(QStringLiteral("Ornt"));
-    w.appendCString(FourCC::typeEnum);
-    w.appendIDString(QStringLiteral("Ornt"));
-    w.appendIDString(QStringLiteral("Hrzn"));
-    w.appendIDString(QStringLiteral("AntA"));
-    w.appendCString(FourCC::typeEnum);
-    w.appendIDString(QStringLiteral("Annt"));
-    w.appendIDString(QStringLiteral("AnSm"));
-    w.appendIDString(QStringLiteral("TextIndex"));
-    w.appendCString(FourCC::typeLong);
-    w.appendUInt32Big(0);
-    w.appendIDString(QStringLiteral("EngineData"));
-    w.appendCString(FourCC::typeRawData);
-    w.appendUInt32Big(engineData.size());
-    w.appendData(engineData);
+    return Descriptor(QStringLiteral("TxLr"))
+        .addText(QStringLiteral("Txt"), text)
+        .addEnum(QStringLiteral("textGridding"), QStringLiteral("textGridding"), QStringLiteral("Rnd"))
+        .addEnum(QStringLiteral("Ornt"), QStringLiteral("Ornt"), QStringLiteral("Hrzn"))
+        .addEnum(QStringLiteral("AntA"), QStringLiteral("Annt"), QStringLiteral("AnSm"))
+        .addLong(QStringLiteral("TextIndex"), 0)
+        .addRawData(QStringLiteral("EngineData"), engineData);
 }
 
-void appendWarpDescriptor(ByteWriter& w)
+// No warp.
+Descriptor warpDescriptor()
 {
-    w.appendUInt16Big(warpVersion);
-    w.appendUInt32Big(descriptorVersion);
-    w.appendUnicode16StringWithLength(QString()); // descriptor name
-    w.appendUTF8String(QStringLiteral("warp"));   // class ID
-    w.appendUInt32Big(5);                         // item count
-    w.appendUTF8String(QStringLiteral("warpStyle"));
-    w.appendCString(FourCC::typeEnum);
-    w.appendUTF8String(QStringLiteral("warpStyle"));
-    w.appendUTF8String(QStringLiteral("warpNone"));
-    w.appendUTF8String(QStringLiteral("warpValue"));
-    w.appendCString(FourCC::typeDouble);
-    w.appendDouble(0.0);
-    w.appendUTF8String(QStringLiteral("warpPerspective"));
-    w.appendCString(FourCC::typeDouble);
-    w.appendDouble(0.0);
-    w.appendUTF8String(QStringLiteral("warpPerspectiveOther"));
-    w.appendCString(FourCC::typeDouble);
-    w.appendDouble(0.0);
-    w.appendUTF8String(QStringLiteral("warpRotate"));
-    w.appendCString(FourCC::typeEnum);
-    w.appendIDString(QStringLiteral("Ornt"));
-    w.appendIDString(QStringLiteral("Hrzn"));
-    w.increaseLengthBy(17);                       // text bounds, not written
+    return Descriptor(QStringLiteral("warp"), Descriptor::ClassIdForm::Name)
+        .addEnum(QStringLiteral("warpStyle"), QStringLiteral("warpStyle"), QStringLiteral("warpNone"))
+        .addDouble(QStringLiteral("warpValue"), 0.0)
+        .addDouble(QStringLiteral("warpPerspective"), 0.0)
+        .addDouble(QStringLiteral("warpPerspectiveOther"), 0.0)
+        .addEnum(QStringLiteral("warpRotate"), QStringLiteral("Ornt"), QStringLiteral("Hrzn"));
 }
 
 } // namespace
@@ -75,7 +41,7 @@ void appendWarpDescriptor(ByteWriter& w)
 QByteArray TypeToolInfo::textRawData() const
 {
     QByteArray data;
-    DictWriter writer(data);
+    EngineDataWriter writer(data);
     EngineDataDocument::write(writer, *this);
     return data;
 }
@@ -92,12 +58,16 @@ QByteArray TypeToolInfo::textData() const
     w.appendDouble(bounds().x); // tx
     w.appendDouble(bounds().y); // ty
     w.appendUInt16Big(textVersion);
-    appendTextDescriptor(w, text(), textRawData());
-    appendWarpDescriptor(w);
+    w.appendUInt32Big(Descriptor::version);
+    textDescriptor(text(), textRawData()).appendTo(w);
+    w.appendUInt16Big(warpVersion);
+    w.appendUInt32Big(Descriptor::version);
+    warpDescriptor().appendTo(w);
+    w.increaseLengthBy(17);    // text bounds, not written
     return payload;
 }
 
 QByteArray TypeToolInfo::data() const
 {
-    return PsdAdditionalLayerInformation::block(FourCC::typeTool, textData());
+    return LayerInfoBlock::block(FourCC::typeTool, textData());
 }

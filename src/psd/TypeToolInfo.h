@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/LayerText.h"
-#include "model/LayerInfo.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +9,7 @@
 // object setting), which turns a bitmap layer into a text layer in an image
 // editor: a layer's text (LayerText) in the format's terms. Every call builds
 // its bytes afresh from the current values.
-class TypeToolInfo : public LayerText, public LayerInfoSource {
+class TypeToolInfo : public LayerText {
 public:
     TypeToolInfo() = default;
     explicit TypeToolInfo(const LayerText& text) : LayerText(text) {}
@@ -21,5 +20,5 @@ public:
     QByteArray textData() const;
     // The whole block: "8BIM", "TySh", u32 length, payload (an odd payload
     // gets one zero byte, counted in the length).
-    QByteArray data() const override;
+    QByteArray data() const;
 };

@@ -1,10 +1,11 @@
 #include "psd/VectorShapeInfo.h"
 
 #include "psd/ByteWriter.h"
-#include "psd/DescriptorItems.h"
+#include "psd/ColorDescriptor.h"
+#include "psd/Descriptor.h"
 #include "psd/FourCC.h"
 #include "psd/GradientFill.h"
-#include "psd/PsdAdditionalLayerInformation.h"
+#include "psd/LayerInfoBlock.h"
 
 #include <cmath>
 #include <optional>
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr int vectorMaskVersion = 3;
-constexpr int descriptorVersion = 16;
 constexpr int strokeStyleVersion = 2;
 
 enum PathRecord : uint16_t {
@@ -37,8 +37,6 @@ void appendPoint(ByteWriter& w, Point p, Size document)
 }
 
 } // namespace
-
-using namespace DescriptorItems;
 
 QByteArray VectorShapeInfo::vectorMaskData() const
 {
@@ -72,35 +70,29 @@ QByteArray VectorShapeInfo::strokeData() const
 {
     QByteArray data;
     ByteWriter w(data);
-    w.appendUInt32Big(descriptorVersion);
-    w.appendUnicode16StringWithLength(QString()); // class name
-    w.appendIDString(QStringLiteral("strokeStyle"));
-    w.appendUInt32Big(16);                        // item count
-    w.appendIDString(QStringLiteral("strokeStyleVersion"));
-    w.appendCString(FourCC::typeLong);
-    w.appendUInt32Big(strokeStyleVersion);
-    appendBoolean(w, QStringLiteral("strokeEnabled"), true);
-    appendBoolean(w, QStringLiteral("fillEnabled"), shape_.fill.alpha > 0);
-    appendUnitFloat(w, QStringLiteral("strokeStyleLineWidth"), FourCC::unitPixels, shape_.borderWidth);
-    appendUnitFloat(w, QStringLiteral("strokeStyleLineDashOffset"), FourCC::unitPoints, 0.0);
-    appendDouble(w, QStringLiteral("strokeStyleMiterLimit"), 100.0);
-    appendEnum(w, QStringLiteral("strokeStyleLineCapType"), QStringLiteral("strokeStyleLineCapType"),
-               QStringLiteral("strokeStyleButtCap"));
-    appendEnum(w, QStringLiteral("strokeStyleLineJoinType"), QStringLiteral("strokeStyleLineJoinType"),
-               QStringLiteral("strokeStyleMiterJoin"));
-    appendEnum(w, QStringLiteral("strokeStyleLineAlignment"), QStringLiteral("strokeStyleLineAlignment"),
-               QStringLiteral("strokeStyleAlignInside"));
-    appendBoolean(w, QStringLiteral("strokeStyleScaleLock"), false);
-    appendBoolean(w, QStringLiteral("strokeStyleStrokeAdjust"), false);
-    w.appendIDString(QStringLiteral("strokeStyleLineDashSet"));
-    w.appendCString(FourCC::typeList);
-    w.appendUInt32Big(0);                         // no dashes
-    appendEnum(w, QStringLiteral("strokeStyleBlendMode"), QStringLiteral("BlnM"), QStringLiteral("Nrml"));
-    appendUnitFloat(w, QStringLiteral("strokeStyleOpacity"), FourCC::unitPercent, 100.0 * shape_.borderColor.alpha);
-    w.appendIDString(QStringLiteral("strokeStyleContent"));
-    w.appendCString(FourCC::typeObject);
-    PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("solidColorLayer"), shape_.borderColor);
-    appendDouble(w, QStringLiteral("strokeStyleResolution"), 72.0);
+    w.appendUInt32Big(Descriptor::version);
+    Descriptor(QStringLiteral("strokeStyle"))
+        .addLong(QStringLiteral("strokeStyleVersion"), strokeStyleVersion)
+        .addBool(QStringLiteral("strokeEnabled"), true)
+        .addBool(QStringLiteral("fillEnabled"), shape_.fill.alpha > 0)
+        .addUnitFloat(QStringLiteral("strokeStyleLineWidth"), FourCC::unitPixels, shape_.borderWidth)
+        .addUnitFloat(QStringLiteral("strokeStyleLineDashOffset"), FourCC::unitPoints, 0.0)
+        .addDouble(QStringLiteral("strokeStyleMiterLimit"), 100.0)
+        .addEnum(QStringLiteral("strokeStyleLineCapType"), QStringLiteral("strokeStyleLineCapType"),
+                 QStringLiteral("strokeStyleButtCap"))
+        .addEnum(QStringLiteral("strokeStyleLineJoinType"), QStringLiteral("strokeStyleLineJoinType"),
+                 QStringLiteral("strokeStyleMiterJoin"))
+        .addEnum(QStringLiteral("strokeStyleLineAlignment"), QStringLiteral("strokeStyleLineAlignment"),
+                 QStringLiteral("strokeStyleAlignInside"))
+        .addBool(QStringLiteral("strokeStyleScaleLock"), false)
+        .addBool(QStringLiteral("strokeStyleStrokeAdjust"), false)
+        .addList(QStringLiteral("strokeStyleLineDashSet"), {}) // no dashes
+        .addEnum(QStringLiteral("strokeStyleBlendMode"), QStringLiteral("BlnM"), QStringLiteral("Nrml"))
+        .addUnitFloat(QStringLiteral("strokeStyleOpacity"), FourCC::unitPercent, 100.0 * shape_.borderColor.alpha)
+        .addObject(QStringLiteral("strokeStyleContent"),
+                   ColorDescriptor::content(QStringLiteral("solidColorLayer"), shape_.borderColor))
+        .addDouble(QStringLiteral("strokeStyleResolution"), 72.0)
+        .appendTo(w);
     return data;
 }
 
@@ -112,18 +104,15 @@ QByteArray VectorShapeInfo::data() const
     // fill: readers that draw a fill layer from its fill setting alone,
     // confined by its layer mask, then draw the border.
     const TextColor fill = shape_.fill.alpha <= 0 && shape_.hasBorder() ? shape_.borderColor : shape_.fill;
-    QByteArray out = gradient ? gradient->block() : PsdAdditionalLayerInformation::solidColor(fill);
-    out.append(PsdAdditionalLayerInformation::block(FourCC::vectorMask, vectorMaskData()));
+    QByteArray out = gradient ? gradient->block() : LayerInfoBlock::solidColor(fill);
+    out.append(LayerInfoBlock::block(FourCC::vectorMask, vectorMaskData()));
     if (!shape_.hasBorder()) return out;
-    QByteArray content;
-    ByteWriter w(content);
-    w.appendCString(gradient ? FourCC::gradientFill : FourCC::solidColor); // what the content is
-    w.appendUInt32Big(descriptorVersion);
-    if (gradient)
-        gradient->appendDescriptor(w);
-    else
-        PsdAdditionalLayerInformation::appendColorContent(w, QStringLiteral("null"), fill);
-    out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStrokeContent, content));
-    out.append(PsdAdditionalLayerInformation::block(FourCC::vectorStroke, strokeData()));
+    const Descriptor fillContent = gradient ? gradient->descriptor() : ColorDescriptor::content(QStringLiteral("null"), fill);
+    out.append(LayerInfoBlock::block(FourCC::vectorStrokeContent, [&](ByteWriter& w) {
+        w.appendCString(gradient ? FourCC::gradientFill : FourCC::solidColor); // what the content is
+        w.appendUInt32Big(Descriptor::version);
+        fillContent.appendTo(w);
+    }));
+    out.append(LayerInfoBlock::block(FourCC::vectorStroke, strokeData()));
     return out;
 }

@@ -1,7 +1,7 @@
 // A document of artboards (one page at several widths) read back with
 // psd-tools, ag-psd (strict mode) and ImageMagick: each reader sees each
 // artboard at its place, with its layers moved there.
-#include "psd/Artboards.h"
+#include "model/Artboards.h"
 #include "TestDocuments.h"
 #include "ThirdPartyReaders.h"
 

@@ -1,6 +1,5 @@
 #include "model/Assert.h"
 #include "ByteComparison.h"
-#include "psd/PsdAdditionalLayerInformation.h"
 #include "psd/PsdFileFormat.h"
 #include "psd/PsdPlanes.h"
 #include "PsdParser.h"
@@ -123,7 +122,6 @@ TEST(PsdFileFormat, GroupBecomesDividerBelowAndFolderAbove)
     EXPECT_TRUE(sameBytes(psd.records[3].block("lsct"), hexBytes("00 00 00 02 38 42 49 4D 70 61 73 73")));
     EXPECT_EQ(psd.records[2].left, 1);
     EXPECT_EQ(psd.records[2].right, 3);
-    EXPECT_TRUE(group->additionalLayerInformation().empty()) << "the tree is only read";
 }
 
 struct PackedCase {
@@ -488,7 +486,7 @@ TEST(PsdFileFormat, TextBlockFollowsTheUnicodeNameAndCountsInExtraLength)
     LayerPtr leaf = root.addLayer(solidBitmap(2, 2, {0, 0, 0, 255}), QStringLiteral("Text"), {1, 1});
     auto info = std::make_shared<TypeToolInfo>();
     info->setText(QStringLiteral("Hi"));
-    leaf->additionalLayerInformation().emplace_back(std::in_place_type<std::shared_ptr<const LayerInfoSource>>, info);
+    leaf->setEditableText(*info);
     const ParsedPsd psd = parsePsd(writeAndKeep(root, QStringLiteral("text-block")));
     ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();
     const ParsedRecord& r = psd.records.at(0);
@@ -506,7 +504,7 @@ TEST(PsdFileFormat, OddTextPayloadKeepsTheLayerSectionEven)
     LayerPtr leaf = root.addLayer(solidBitmap(2, 2, {0, 0, 0, 255}), QStringLiteral("P"), {1, 1});
     auto info = std::make_shared<TypeToolInfo>();
     info->setText(QStringLiteral("("));
-    leaf->additionalLayerInformation().emplace_back(std::in_place_type<std::shared_ptr<const LayerInfoSource>>, info);
+    leaf->setEditableText(*info);
     ASSERT_EQ(info->textData().size() % 2, 1);
     const ParsedPsd psd = parsePsd(writeAndKeep(root, QStringLiteral("odd-text-block")));
     ASSERT_TRUE(psd.error.isEmpty()) << psd.error.toStdString();

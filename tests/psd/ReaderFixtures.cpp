@@ -6,8 +6,7 @@ namespace {
 
 void attachText(const LayerPtr& layer, std::shared_ptr<TypeToolInfo> info)
 {
-    layer->additionalLayerInformation().emplace_back(std::in_place_type<std::shared_ptr<const LayerInfoSource>>,
-                                                   std::move(info));
+    layer->setEditableText(*info);
 }
 
 } // namespace
@@ -15,10 +14,6 @@ void attachText(const LayerPtr& layer, std::shared_ptr<TypeToolInfo> info)
 std::shared_ptr<const TypeToolInfo> textRecordOf(const TSLayer& layer)
 {
     if (layer.editableText()) return std::make_shared<TypeToolInfo>(*layer.editableText());
-    for (const LayerInfoEntry& entry : layer.additionalLayerInformation()) {
-        if (const auto* source = std::get_if<std::shared_ptr<const LayerInfoSource>>(&entry))
-            if (auto info = std::dynamic_pointer_cast<const TypeToolInfo>(*source)) return info;
-    }
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
 #include "ByteComparison.h"
-#include "psd/DictWriter.h"
+#include "psd/EngineDataWriter.h"
 #include "psd/TypeToolInfo.h"
 
 #include <QList>
@@ -134,14 +134,14 @@ struct EscapeCase {
 void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 
 
-class DictWriterEscapes : public ::testing::TestWithParam<EscapeCase> {};
+class EngineDataWriterEscapes : public ::testing::TestWithParam<EscapeCase> {};
 
 // A byte equal to "(", ")" or "\" inside the string gets a backslash in front,
 // whichever half of a UTF-16 unit it is.
-TEST_P(DictWriterEscapes, EscapesDelimiterBytes)
+TEST_P(EngineDataWriterEscapes, EscapesDelimiterBytes)
 {
     QByteArray out;
-    DictWriter w(out);
+    EngineDataWriter w(out);
     w.attrUTF16(QStringLiteral("/Text"), GetParam().text);
     EXPECT_TRUE(sameBytes(out, QByteArray("\n/Text (\xFE\xFF") + hexBytes(GetParam().encoded) + ")"));
 }
@@ -155,13 +155,13 @@ const EscapeCase escapeCases[] = {
     {"Empty", QString(), ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, DictWriterEscapes, ::testing::ValuesIn(escapeCases),
+INSTANTIATE_TEST_SUITE_P(Cases, EngineDataWriterEscapes, ::testing::ValuesIn(escapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DictWriter, TagsIndentAndBalance)
+TEST(EngineDataWriter, TagsIndentAndBalance)
 {
     QByteArray out;
-    DictWriter w(out);
+    EngineDataWriter w(out);
     w.openTag(QString());
     w.openTag(QStringLiteral("/A"));
     w.attr(QStringLiteral("/B 1"));

@@ -8,9 +8,9 @@
 // Writes the nested-dictionary text of a text layer's engine data: names and
 // numbers in UTF-8, dictionaries between "<<" and ">>", one entry per line,
 // each line indented by one tab per level. Appends to a buffer it does not own.
-class DictWriter {
+class EngineDataWriter {
 public:
-    explicit DictWriter(QByteArray& data) : data_(data) {}
+    explicit EngineDataWriter(QByteArray& data) : data_(data) {}
 
     QByteArray& data() { return data_; }
     int indent() const { return indent_; }

@@ -1,4 +1,4 @@
-#include "psd/DictWriter.h"
+#include "psd/EngineDataWriter.h"
 
 #include "model/StringAdditions.h"
 
@@ -12,24 +12,24 @@ void appendEscaped(QByteArray& out, char byte)
 
 } // namespace
 
-void DictWriter::nl()
+void EngineDataWriter::nl()
 {
     data_.append('\n');
     data_.append(times(QStringLiteral("\t"), indent_).toUtf8());
 }
 
-void DictWriter::utf8(const QString& text)
+void EngineDataWriter::utf8(const QString& text)
 {
     data_.append(text.toUtf8());
 }
 
-void DictWriter::attr(const QString& line)
+void EngineDataWriter::attr(const QString& line)
 {
     nl();
     utf8(line);
 }
 
-void DictWriter::openTag(const std::optional<QString>& name)
+void EngineDataWriter::openTag(const std::optional<QString>& name)
 {
     nl();
     if (name) {
@@ -40,14 +40,14 @@ void DictWriter::openTag(const std::optional<QString>& name)
     ++indent_;
 }
 
-void DictWriter::closeTag()
+void EngineDataWriter::closeTag()
 {
     --indent_;
     nl();
     data_.append(">>");
 }
 
-void DictWriter::attrUTF16(const QString& name, const QString& text)
+void EngineDataWriter::attrUTF16(const QString& name, const QString& text)
 {
     attr(name);
     data_.append(" (");

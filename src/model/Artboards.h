@@ -1,16 +1,14 @@
 #pragma once
 
-#include "model/Geometry.h"
 #include "model/TSImage.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <vector>
 
 // Several captures of one page (at several widths) as one document: each is
-// an artboard, a top-level group that carries an artboard block ('artb'),
-// side by side from the left, `gap` pixels apart, tops aligned. The
+// an artboard, a top-level group that knows its artboard (Artboard), side
+// by side from the left, `gap` pixels apart, tops aligned. The
 // document is as tall as the tallest.
 class Artboards {
 public:
@@ -22,11 +20,9 @@ public:
     };
 
     // The boards' layers move into the artboard groups (the images are left
-    // empty), shifted to their places.
+    // empty), shifted to their places; each group's artboard is its board's
+    // rectangle in the document.
     static ImagePtr document(const std::vector<Board>& boards, int gap = defaultGap);
-    // The artboard block of a group: the artboard's rectangle in document
-    // pixels, a white background, no preset and no guides.
-    static QByteArray block(const Rect& rect);
     // "375 × ∞" for a whole-height capture, else "375 × 768" (CSS pixels).
     static QString name(int width, int height, bool fullHeight);
 };

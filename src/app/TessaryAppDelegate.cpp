@@ -3,7 +3,7 @@
 #include "engine/Browser.h"
 #include "app/ExportController.h"
 #include "app/FileButton.h"
-#include "app/HVAttachedWindow.h"
+#include "app/Popover.h"
 #include "app/LoadErrorText.h"
 #include "app/MainInterface.h"
 #include "app/MainWindow.h"
@@ -268,7 +268,7 @@ void TessaryAppDelegate::showURLMessage(const QString& message)
     label->setFont(font);
     label->adjustSize();
 
-    fUrlError = new HVAttachedWindow(label, urlErrorPoint(), window, HVAttachedWindow::BelowRightwards, 0);
+    fUrlError = new Popover(label, urlErrorPoint(), window, Popover::Side::BelowRightwards, 0);
     fUrlError->setViewMargin(10);
     fUrlError->show();
     // The toolbar may lay the field out anew (the size fields come and go):
@@ -306,7 +306,7 @@ void TessaryAppDelegate::clearErrorWindows()
 {
     interface_.url()->removeEventFilter(this);
     if (!fUrlError) return;
-    HVAttachedWindow* popover = fUrlError.data();
+    Popover* popover = fUrlError.data();
     fUrlError.clear();
     popover->hide();
     delete popover;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HVAttachedWindow.h"
+#include "app/Popover.h"
 #include "engine/LoadFailure.h"
 #include "model/Result.h"
 
@@ -50,7 +50,7 @@ public:
     void showURLMessage(const QString& message);
     void clearErrorWindows();
     // The popover showing a load problem, null when none is shown.
-    HVAttachedWindow* urlErrorWindow() const { return fUrlError.data(); }
+    Popover* urlErrorWindow() const { return fUrlError.data(); }
     // Whether a failed load was of a local file (a page opened from disk
     // that misses some of its files).
     static bool isLocalFileError(const LoadFailure& failure);
@@ -100,7 +100,7 @@ private:
     Browser& browser_;
     std::unique_ptr<WebView> webView_;
     // Owned by the main window as its child window.
-    QPointer<HVAttachedWindow> fUrlError;
+    QPointer<Popover> fUrlError;
     std::optional<QString> pageTitle_;
 
     // Declared after the web view: destroyed first, while its page exists.

@@ -2,7 +2,7 @@
 #include "app/ExportFormat.h"
 #include "app/ExportPanel.h"
 #include "app/FileButton.h"
-#include "app/HVAttachedWindow.h"
+#include "app/Popover.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
 #include "app/ProgressWindow.h"
@@ -402,7 +402,7 @@ TEST_F(SlowPageTest, RefusedAddressShowsTheBrowsersErrorUnderTheAddressField)
     EXPECT_EQ(interface.url()->text(), QStringLiteral("http://") + address);
     // Without a compositor (as on Xvfb) the popover is cut to its outline,
     // so nothing black shows around its rounded corners and arrow.
-    HVAttachedWindow* popover = delegate->urlErrorWindow();
+    Popover* popover = delegate->urlErrorWindow();
     if (!screenIsComposited()) {
         EXPECT_FALSE(popover->mask().contains(QPoint(0, 0)));
         EXPECT_TRUE(popover->mask().contains(popover->rect().center()));

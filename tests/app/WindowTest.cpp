@@ -1,5 +1,5 @@
 #include "engine/Browser.h"
-#include "app/HVAttachedWindow.h"
+#include "app/Popover.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
 #include "app/SizeController.h"
@@ -125,7 +125,7 @@ protected:
 
     QString shownMessage() const
     {
-        HVAttachedWindow* popover = delegate->urlErrorWindow();
+        Popover* popover = delegate->urlErrorWindow();
         auto* label = popover ? qobject_cast<QLabel*>(popover->view()) : nullptr;
         return label ? label->text() : QString();
     }
@@ -136,9 +136,9 @@ TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressFie
     const QString expected = QStringLiteral("Missing resources: When opening local files,\nplease include all files and folders required by the page.");
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
     EXPECT_EQ(shownMessage(), expected);
-    HVAttachedWindow* popover = delegate->urlErrorWindow();
+    Popover* popover = delegate->urlErrorWindow();
     EXPECT_EQ(popover->parentWidget(), interface.window());
-    EXPECT_EQ(popover->side(), HVAttachedWindow::BelowRightwards);
+    EXPECT_EQ(popover->side(), Popover::Side::BelowRightwards);
     EXPECT_EQ(popover->viewMargin(), 10.0);
     EXPECT_TRUE(popover->isVisible());
     // The arrow's tip touches the address field, 15 from its start.
@@ -165,7 +165,7 @@ TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressFie
 TEST_F(MissingResourceTest, PopoverFollowsTheAddressFieldAndGoesWithIt)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
-    HVAttachedWindow* popover = delegate->urlErrorWindow();
+    Popover* popover = delegate->urlErrorWindow();
     const URLDropSupportTextField* url = interface.url();
 
     // The size fields in place of the drop-down leave the field where it was.

@@ -93,8 +93,7 @@ void SizeController::awakeFromNib()
     selectItem(items_[kStartPreset]);
     selectSize(kStartPreset);
     setSizeChoiceVisible(true);
-    connect(window_, &MainWindow::firstResponderWillChange, this,
-            [this](QWidget*, QWidget* newResponder) { focusChange(newResponder); });
+    connect(window_, &MainWindow::focusChanging, this, [this](QWidget*, QWidget* newFocus) { onFocusChanging(newFocus); });
     connect(popUpButton_, &MouseDownButton::altMouseDown, this, [this] { setSizeChoiceVisible(false); });
 }
 
@@ -347,7 +346,7 @@ void SizeController::setSizeChoiceVisible(bool visible)
     switchingChoice_ = true;
     (visible ? popUpToolbarItem_ : fieldsToolbarItem_)->setVisible(true);
     toolbar_->layout()->activate();
-    if (!visible) window_->makeFirstResponder(widthField_);
+    if (!visible) window_->moveFocusTo(widthField_);
     (visible ? fieldsToolbarItem_ : popUpToolbarItem_)->setVisible(false);
     toolbar_->layout()->activate();
     switchingChoice_ = false;
@@ -357,11 +356,11 @@ void SizeController::setSizeChoiceVisible(bool visible)
         updateSizeFields();
 }
 
-void SizeController::focusChange(QWidget* newResponder)
+void SizeController::onFocusChanging(QWidget* newFocus)
 {
     if (switchingChoice_ || sizeChoiceVisible()) return;
     // No focused widget stands for the window itself, which keeps the fields.
-    if (!newResponder || newResponder == widthField_ || newResponder == heightField_) return;
+    if (!newFocus || newFocus == widthField_ || newFocus == heightField_) return;
     setSizeChoiceVisible(true);
 }
 

@@ -107,7 +107,7 @@ private:
     void fitChoiceWidths();
     void addScaleMenu();
     void selectItem(QAction* item);
-    void focusChange(QWidget* newResponder);
+    void onFocusChanging(QWidget* newFocus);
     void fieldEdited(QLineEdit* field);
     void showSizeFields();
     void refreshFields();

@@ -62,7 +62,7 @@ void TessaryAppDelegate::applicationWillFinishLaunching()
 void TessaryAppDelegate::applicationDidFinishLaunching()
 {
     if (webView_ && webView_->mainFrameURL().isEmpty()) openURL(welcomeURL());
-    interface_.window()->makeFirstResponder(interface_.url());
+    interface_.window()->moveFocusTo(interface_.url());
 }
 
 void TessaryAppDelegate::createWebView()
@@ -130,7 +130,7 @@ void TessaryAppDelegate::openFile()
 
 void TessaryAppDelegate::openLocation()
 {
-    interface_.window()->makeFirstResponder(interface_.url());
+    interface_.window()->moveFocusTo(interface_.url());
     interface_.url()->selectAll();
 }
 

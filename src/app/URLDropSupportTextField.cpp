@@ -14,7 +14,7 @@ URLDropSupportTextField::URLDropSupportTextField(QWidget* parent) : QLineEdit(pa
 void URLDropSupportTextField::endEditing()
 {
     if (auto* window = qobject_cast<MainWindow*>(this->window()))
-        window->makeFirstResponder(nullptr);
+        window->moveFocusTo(nullptr);
     else
         clearFocus();
 }

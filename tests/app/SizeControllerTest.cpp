@@ -33,7 +33,7 @@ protected:
     bool currentSizeItemsShown() { return sizes().presetItem(0)->isVisible() && sizes().presetItem(1)->isVisible(); }
     void type(QLineEdit* field, const QString& text)
     {
-        interface.window()->makeFirstResponder(field);
+        interface.window()->moveFocusTo(field);
         field->selectAll();
         QTest::keyClicks(field, text);
         if (text.isEmpty()) field->clear();
@@ -205,7 +205,7 @@ TEST_F(SizeControllerTest, TabToTheHeightFieldKeepsTheFields)
     QTest::keyClick(sizes().widthField(), Qt::Key_Tab);
     EXPECT_TRUE(sizes().heightField()->hasFocus());
     EXPECT_FALSE(sizes().sizeChoiceVisible());
-    interface.window()->makeFirstResponder(interface.pageView());
+    interface.window()->moveFocusTo(interface.pageView());
     EXPECT_TRUE(sizes().sizeChoiceVisible()) << "focus leaving the fields brings the drop-down back";
 }
 

@@ -262,7 +262,7 @@ protected:
 
 TEST_F(TallPageTest, FullHeightExportCoversThePageBelowTheView)
 {
-    interface.sizeController()->setSize({800, SizeController::kContentHeight}, false);
+    interface.sizeController()->setSize({800, ViewportSize::kContentHeight}, false);
     ASSERT_TRUE(waitForTitle(QStringLiteral("Tall Page")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return interface.pngButton()->isEnabled(); }, 30000));
     QTemporaryDir folder;

@@ -1,6 +1,6 @@
 #include "app/MainInterface.h"
 #include "app/MainWindow.h"
-#include "app/MouseDownButton.h"
+#include "app/MenuButton.h"
 #include "app/PageView.h"
 #include "app/SizeController.h"
 
@@ -48,7 +48,7 @@ TEST_F(SizeControllerTest, StartsAt1024WideWithContentHeight)
     EXPECT_TRUE(sizes().useContentHeight());
     EXPECT_EQ(sizes().menu()->actions().indexOf(sizes().presetItem(4)), sizes().indexOfSelectedItem());
     EXPECT_EQ(selectedTitle(), QStringLiteral("1024 \u00D7 \u221E"));
-    EXPECT_EQ(sizes().popUpButton()->text(), QStringLiteral("1024 \u00D7 \u221E"));
+    EXPECT_EQ(sizes().menuButton()->text(), QStringLiteral("1024 \u00D7 \u221E"));
     EXPECT_FALSE(currentSizeItemsShown());
     EXPECT_FALSE(sizes().menu()->actions().at(2)->isVisible()) << "the separator after the current-size entries";
     EXPECT_TRUE(sizes().sizeChoiceVisible());
@@ -104,7 +104,7 @@ TEST_P(DevicePresets, GiveTheDeviceWidthAndItsHeightOrContentHeight)
     EXPECT_EQ(viewSize(), c.size);
     EXPECT_EQ(sizes().useContentHeight(), c.contentHeight);
     EXPECT_EQ(sizes().indexOfSelectedItem(), sizes().menu()->actions().indexOf(sizes().presetItem(c.tag)));
-    EXPECT_EQ(sizes().popUpButton()->text(), sizes().presetItem(c.tag)->text());
+    EXPECT_EQ(sizes().menuButton()->text(), sizes().presetItem(c.tag)->text());
     EXPECT_TRUE(sizes().presetItem(c.tag)->isChecked());
 }
 
@@ -141,7 +141,7 @@ TEST_F(SizeControllerTest, ContentHeightPresetKeepsTheWindowHeight)
     sizes().presetItem(6)->trigger(); // 1280 x ∞
     EXPECT_EQ(viewSize(), QSize(1280, 600));
     EXPECT_TRUE(sizes().useContentHeight());
-    EXPECT_EQ(sizes().size(), (ViewportSize{1280, SizeController::kContentHeight}));
+    EXPECT_EQ(sizes().size(), (ViewportSize{1280, ViewportSize::kContentHeight}));
     // Without a page the full height is the view's own.
     EXPECT_EQ(sizes().targetSize(), (ViewportSize{1280, 600}));
 }
@@ -257,7 +257,7 @@ TEST_F(SizeControllerTest, UserResizeReselectsAndKeepsTheMinimum)
 TEST_F(SizeControllerTest, AltClickShowsTheFieldsInsteadOfTheMenu)
 {
     bool menuOpened = false;
-    QTest::mouseClick(sizes().popUpButton(), Qt::LeftButton, Qt::AltModifier);
+    QTest::mouseClick(sizes().menuButton(), Qt::LeftButton, Qt::AltModifier);
     EXPECT_FALSE(sizes().menu()->isVisible());
     EXPECT_FALSE(sizes().sizeChoiceVisible());
     EXPECT_TRUE(sizes().widthField()->hasFocus());
@@ -267,7 +267,7 @@ TEST_F(SizeControllerTest, AltClickShowsTheFieldsInsteadOfTheMenu)
         menuOpened = sizes().menu()->isVisible();
         sizes().menu()->close();
     });
-    QTest::mouseClick(sizes().popUpButton(), Qt::LeftButton);
+    QTest::mouseClick(sizes().menuButton(), Qt::LeftButton);
     EXPECT_TRUE(menuOpened);
     EXPECT_TRUE(sizes().sizeChoiceVisible());
 }

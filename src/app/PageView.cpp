@@ -1,7 +1,7 @@
 #include "app/PageView.h"
 
 #include "app/FileButton.h"
-#include "app/URLHandlingUtils.h"
+#include "app/UrlToOpen.h"
 #include "engine/LiveView.h"
 #include "engine/WebView.h"
 
@@ -367,12 +367,12 @@ bool PageView::focusNextPrevChild(bool)
 
 bool PageView::draggingUpdated(const QMimeData* data) const
 {
-    return !URLHandlingUtils::mainURLForPasteboard(data).isEmpty();
+    return !UrlToOpen::fromMimeData(data).isEmpty();
 }
 
 bool PageView::performDragOperation(const QMimeData* data)
 {
-    const QUrl url = URLHandlingUtils::mainURLForPasteboard(data);
+    const QUrl url = UrlToOpen::fromMimeData(data);
     if (url.isEmpty()) return false;
     openURL(url);
     return true;

@@ -11,7 +11,7 @@
 #include "engine/Resources.h"
 #include "app/SizeController.h"
 #include "app/URLDropSupportTextField.h"
-#include "app/URLHandlingUtils.h"
+#include "app/UrlToOpen.h"
 #include "engine/WebView.h"
 #include "model/FileNames.h"
 
@@ -100,7 +100,7 @@ void TessaryAppDelegate::urlEntered()
     if (text.isEmpty() || !webView_) return;
     // A path of an existing file or folder opens as a drop of it would;
     // anything else is an address, "http://" when it names no scheme.
-    const std::optional<QUrl> typedPath = URLHandlingUtils::mainURLForTypedPath(text);
+    const std::optional<QUrl> typedPath = UrlToOpen::fromTypedPath(text);
     if (!typedPath && !text.contains(QLatin1String("://"))) text = QStringLiteral("http://%1").arg(text);
     const QUrl url = typedPath ? *typedPath : QUrl(text, QUrl::StrictMode);
     if (url.isValid() && !url.isEmpty()) {
@@ -123,7 +123,7 @@ void TessaryAppDelegate::openFile()
     connect(dialog, &QFileDialog::accepted, this, [this, dialog] {
         QStringList paths;
         for (const QUrl& url : dialog->selectedUrls()) paths << url.toLocalFile();
-        openURL(URLHandlingUtils::mainURLForArray(URLHandlingUtils::URLArrayForArrayOfExistingFiles(paths)));
+        openURL(UrlToOpen::fromUrls(UrlToOpen::existingFileUrls(paths)));
     });
     dialog->open();
 }
@@ -151,10 +151,10 @@ void TessaryAppDelegate::openFiles(const QStringList& documents)
         else
             addresses << QUrl(QStringLiteral("http://%1").arg(document), QUrl::StrictMode);
     }
-    QList<QUrl> urls = URLHandlingUtils::URLArrayForArrayOfExistingFiles(paths);
+    QList<QUrl> urls = UrlToOpen::existingFileUrls(paths);
     for (const QUrl& address : addresses)
         if (address.isValid()) urls << address;
-    openURL(URLHandlingUtils::mainURLForArray(urls));
+    openURL(UrlToOpen::fromUrls(urls));
 }
 
 void TessaryAppDelegate::openURL(const QUrl& url)

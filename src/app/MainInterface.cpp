@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/PageView.h"
 #include "app/SizeController.h"
-#include "app/URLDropSupportTextField.h"
+#include "app/AddressField.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -59,11 +59,11 @@ void MainInterface::buildToolbar()
     toolbar_->setObjectName(QStringLiteral("toolbar"));
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
-    url_ = new URLDropSupportTextField(toolbar_);
+    url_ = new AddressField(toolbar_);
     url_->setObjectName(QStringLiteral("url"));
     url_->setPlaceholderText(tr("Address or file"));
     url_->setClearButtonEnabled(true);
-    url_->setDragDelegate(pageView_);
+    url_->setDropTarget(pageView_);
     toolbar_->addWidget(url_);
     psdButton_ = new FileButton(toolbar_);
     psdButton_->setObjectName(QStringLiteral("psdButton"));

@@ -11,7 +11,7 @@ class QAction;
 class QMenu;
 class QToolBar;
 class SizeController;
-class URLDropSupportTextField;
+class AddressField;
 
 // The main window and everything in it, built in code: the toolbar (size
 // drop-down or fields, address field, the PSD and PNG drag-out buttons), the
@@ -26,7 +26,7 @@ public:
 
     MainWindow* window() const { return window_.get(); }
     QToolBar* toolbar() const { return toolbar_; }
-    URLDropSupportTextField* url() const { return url_; }
+    AddressField* url() const { return url_; }
     PageView* pageView() const { return pageView_; }
     FileButton* psdButton() const { return psdButton_; }
     FileButton* pngButton() const { return pngButton_; }
@@ -48,7 +48,7 @@ private:
     // Declared first, destroyed last: the window owns every other part.
     std::unique_ptr<MainWindow> window_;
     QToolBar* toolbar_ = nullptr;
-    URLDropSupportTextField* url_ = nullptr;
+    AddressField* url_ = nullptr;
     PageView* pageView_ = nullptr;
     FileButton* psdButton_ = nullptr;
     FileButton* pngButton_ = nullptr;

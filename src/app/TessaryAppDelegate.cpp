@@ -10,7 +10,7 @@
 #include "app/PageView.h"
 #include "engine/Resources.h"
 #include "app/SizeController.h"
-#include "app/URLDropSupportTextField.h"
+#include "app/AddressField.h"
 #include "app/UrlToOpen.h"
 #include "engine/WebView.h"
 #include "model/FileNames.h"
@@ -279,7 +279,7 @@ void TessaryAppDelegate::showURLMessage(const QString& message)
 QPointF TessaryAppDelegate::urlErrorPoint() const
 {
     // The arrow points into the address field, a little way from its start.
-    const URLDropSupportTextField* url = interface_.url();
+    const AddressField* url = interface_.url();
     return QPointF(url->mapTo(interface_.window(), QPoint(0, 0))) + QPointF(15, 0.75 * url->height());
 }
 

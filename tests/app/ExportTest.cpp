@@ -7,7 +7,7 @@
 #include "app/PageView.h"
 #include "app/ProgressWindow.h"
 #include "app/SizeController.h"
-#include "app/URLDropSupportTextField.h"
+#include "app/AddressField.h"
 #include "engine/WebView.h"
 #include "app/WindowCompositing.h"
 #include "ProcessRun.h"

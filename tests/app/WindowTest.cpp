@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/PageView.h"
 #include "app/SizeController.h"
-#include "app/URLDropSupportTextField.h"
+#include "app/AddressField.h"
 #include "engine/WebView.h"
 #include "WindowTestSupport.h"
 
@@ -142,7 +142,7 @@ TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressFie
     EXPECT_EQ(popover->viewMargin(), 10.0);
     EXPECT_TRUE(popover->isVisible());
     // The arrow's tip touches the address field, 15 from its start.
-    const URLDropSupportTextField* url = interface.url();
+    const AddressField* url = interface.url();
     const QPointF tip = url->mapToGlobal(QPointF(15, 0.75 * url->height()));
     EXPECT_EQ(popover->screenPoint(), tip);
     EXPECT_EQ(popover->geometry().top(), qRound(tip.y()));
@@ -166,7 +166,7 @@ TEST_F(MissingResourceTest, PopoverFollowsTheAddressFieldAndGoesWithIt)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
     Popover* popover = delegate->urlErrorWindow();
-    const URLDropSupportTextField* url = interface.url();
+    const AddressField* url = interface.url();
 
     // The size fields in place of the drop-down leave the field where it was.
     const QPointF tip = popover->screenPoint();

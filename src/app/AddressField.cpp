@@ -1,4 +1,4 @@
-#include "app/URLDropSupportTextField.h"
+#include "app/AddressField.h"
 
 #include "app/FileButton.h"
 #include "app/MainWindow.h"
@@ -6,12 +6,12 @@
 
 #include <QDragEnterEvent>
 
-URLDropSupportTextField::URLDropSupportTextField(QWidget* parent) : QLineEdit(parent)
+AddressField::AddressField(QWidget* parent) : QLineEdit(parent)
 {
     setAcceptDrops(true);
 }
 
-void URLDropSupportTextField::endEditing()
+void AddressField::endEditing()
 {
     if (auto* window = qobject_cast<MainWindow*>(this->window()))
         window->moveFocusTo(nullptr);
@@ -19,16 +19,16 @@ void URLDropSupportTextField::endEditing()
         clearFocus();
 }
 
-void URLDropSupportTextField::dragEnterEvent(QDragEnterEvent* event)
+void AddressField::dragEnterEvent(QDragEnterEvent* event)
 {
     dragMoveEvent(event);
 }
 
-void URLDropSupportTextField::dragMoveEvent(QDragMoveEvent* event)
+void AddressField::dragMoveEvent(QDragMoveEvent* event)
 {
     endEditing();
     // A drag-out button's file is made on the drop: never over our own window.
-    if (!dragDelegate_ || qobject_cast<FileButton*>(event->source()) || !dragDelegate_->draggingUpdated(event->mimeData())) {
+    if (!dropTarget_ || qobject_cast<FileButton*>(event->source()) || !dropTarget_->canOpenDrop(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -36,9 +36,9 @@ void URLDropSupportTextField::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
-void URLDropSupportTextField::dropEvent(QDropEvent* event)
+void AddressField::dropEvent(QDropEvent* event)
 {
-    if (!dragDelegate_ || qobject_cast<FileButton*>(event->source()) || !dragDelegate_->performDragOperation(event->mimeData())) {
+    if (!dropTarget_ || qobject_cast<FileButton*>(event->source()) || !dropTarget_->openDrop(event->mimeData())) {
         event->ignore();
         return;
     }

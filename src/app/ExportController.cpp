@@ -86,8 +86,8 @@ ExportController::ExportController(MainInterface& interface, TessaryAppDelegate&
     interface_.insertExportAction(exportAction_);
     interface_.insertExportAction(screenshotMenu_);
     interface_.insertExportAction(scrollThrough_);
-    interface_.psdButton()->setHandler(this);
-    interface_.pngButton()->setHandler(this);
+    interface_.psdButton()->setExporter(this);
+    interface_.pngButton()->setExporter(this);
     setExportEnabled(false);
 
     loadWait_ = new QTimer(this);
@@ -157,7 +157,7 @@ void ExportController::export_()
 
 // --- Export -----------------------------------------------------------------------
 
-void ExportController::createFile(const QUrl& fileUrl)
+void ExportController::exportToFile(const QUrl& fileUrl)
 {
     // A drop is completed with the file: wait here until it is written.
     QEventLoop loop;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CreateFileHandler.h"
+#include "app/FileExporter.h"
 #include "jobs/CaptureOptions.h"
 #include "model/Result.h"
 
@@ -24,7 +24,7 @@ struct CaptureOutcome;
 // clipboard image. Owns the save dialog, the drag-out buttons' files, the
 // progress sheet, the capture and its alerts. Every export ends with
 // reset(), which loads the page again in a fresh web view.
-class ExportController : public QObject, public CreateFileHandler {
+class ExportController : public QObject, public FileExporter {
     Q_OBJECT
 
 public:
@@ -39,7 +39,7 @@ public:
     // Exports the page to `fileUrl` (a PNG when its extension is "png", else
     // a PSD) and returns once the export has ended, so that a drag-out
     // button's file exists when the drop is completed.
-    void createFile(const QUrl& fileUrl) override;
+    void exportToFile(const QUrl& fileUrl) override;
     // Starts an export to `fileUrl` and returns at once; exportEnded follows.
     // False when another export is running (or there is no page): nothing
     // is started.

@@ -36,7 +36,7 @@
 #include <functional>
 
 // Exports from the window, as a user makes them: through the save dialog,
-// a drag-out button's handler and the clipboard, each checked against the
+// a drag-out button's exporter and the clipboard, each checked against the
 // page shown and, for PSD files, read back with psd-tools. Every export ends
 // with the page loaded afresh.
 namespace {
@@ -211,9 +211,9 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     const QImage reference = settledPage();
     ASSERT_FALSE(reference.isNull());
     markPage();
-    // The handler returns once the file is there: a drop is completed with it.
+    // The exporter returns once the file is there: a drop is completed with it.
     const QString png = folder.filePath(QStringLiteral("Export Fixture.png"));
-    interface.pngButton()->handler()->createFile(QUrl::fromLocalFile(png));
+    interface.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull()) << "no PNG at " << png.toStdString();
     EXPECT_EQ(written.size(), QSize(800, 600));
@@ -234,7 +234,7 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     // At scale 2 the same page has twice the pixels each way.
     interface.sizeController()->setScale(2);
     const QString png2 = folder.filePath(QStringLiteral("Export Fixture@2x.png"));
-    interface.pngButton()->handler()->createFile(QUrl::fromLocalFile(png2));
+    interface.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png2));
     const QImage doubled(png2);
     EXPECT_EQ(doubled.size(), QSize(1600, 1200));
     EXPECT_GE(shareAlike(doubled.scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), reference), 0.9);
@@ -246,7 +246,7 @@ TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)
     for (const char* name : {"page.png", "page.psd"}) {
         SCOPED_TRACE(name);
         const QString path = folder.filePath(QStringLiteral("missing folder/%1").arg(QLatin1String(name)));
-        delegate->exports()->createFile(QUrl::fromLocalFile(path));
+        delegate->exports()->exportToFile(QUrl::fromLocalFile(path));
         ASSERT_TRUE(QTest::qWaitFor([&] { return alert() != nullptr; }, 10000)) << "no alert";
         EXPECT_EQ(alert()->text(), QStringLiteral("\"%1\" could not be created.").arg(path));
         alert()->close();
@@ -267,7 +267,7 @@ TEST_F(TallPageTest, FullHeightExportCoversThePageBelowTheView)
     ASSERT_TRUE(QTest::qWaitFor([&] { return interface.pngButton()->isEnabled(); }, 30000));
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("tall.png"));
-    interface.pngButton()->handler()->createFile(QUrl::fromLocalFile(png));
+    interface.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.size(), QSize(800, 1800));
@@ -285,7 +285,7 @@ TEST_F(EmptyPageTest, PageWithoutLayersGivesTheReportAlertAndNoFile)
     ASSERT_TRUE(waitForTitle(QStringLiteral("Nothing Here")));
     QTemporaryDir folder;
     const QString psd = folder.filePath(QStringLiteral("empty.psd"));
-    delegate->exports()->createFile(QUrl::fromLocalFile(psd));
+    delegate->exports()->exportToFile(QUrl::fromLocalFile(psd));
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QMessageBox* candidate : interface.window()->findChildren<QMessageBox*>())
@@ -379,7 +379,7 @@ TEST_F(SlowPageTest, PageThatNeverFinishesIsCapturedAfterTheWait)
 
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("stalled.png"));
-    delegate->exports()->createFile(QUrl::fromLocalFile(png));
+    delegate->exports()->exportToFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull()) << "nothing was captured";
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));

@@ -1,7 +1,7 @@
 #include "app/ExportController.h"
 
+#include "app/ExportDialog.h"
 #include "app/ExportFormat.h"
-#include "app/ExportPanel.h"
 #include "app/FileButton.h"
 #include "app/MainInterface.h"
 #include "app/MainWindow.h"
@@ -126,33 +126,33 @@ CaptureOptions ExportController::captureOptions() const
 
 // --- Save dialog ------------------------------------------------------------------
 
-ExportPanel* ExportController::savePanel() const
+ExportDialog* ExportController::exportDialog() const
 {
-    return savePanel_.data();
+    return exportDialog_.data();
 }
 
 void ExportController::export_()
 {
-    if (savePanel_ || fProgress) return;
-    auto* panel = new ExportPanel(interface_.window(), exportFolder(), delegate_.proposedFileName());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowModality(Qt::WindowModal);
-    savePanel_ = panel;
-    connect(panel, &QDialog::finished, this, [this, panel](int result) {
+    if (exportDialog_ || fProgress) return;
+    auto* dialog = new ExportDialog(interface_.window(), exportFolder(), delegate_.proposedFileName());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    exportDialog_ = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
         if (result != QDialog::Accepted) return;
-        const int index = panel->formatIndex();
-        const QUrl file = ExportFormat::fileURLForFormat(panel->fileURL(), index);
+        const int index = dialog->formatIndex();
+        const QUrl file = ExportFormat::fileURLForFormat(dialog->fileURL(), index);
         if (file.isEmpty()) return;
         maximizeCompatibility_ = ExportFormat::maximizeCompatibility(index);
-        createTextLayers_ = panel->textLayers();
-        shapeLayers_ = panel->shapeLayers();
-        compress_ = panel->smallerFile();
-        exportFolder() = panel->directory().absolutePath();
-        panel->hide();
+        createTextLayers_ = dialog->textLayers();
+        shapeLayers_ = dialog->shapeLayers();
+        compress_ = dialog->smallerFile();
+        exportFolder() = dialog->directory().absolutePath();
+        dialog->hide();
         qInfo("Save as %s", qPrintable(file.toString()));
         startExport(file);
     });
-    panel->open();
+    dialog->open();
 }
 
 // --- Export -----------------------------------------------------------------------

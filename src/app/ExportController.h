@@ -12,7 +12,7 @@
 
 class CaptureJob;
 class CapturePipeline;
-class ExportPanel;
+class ExportDialog;
 class MainInterface;
 class ProgressWindow;
 class QAction;
@@ -65,7 +65,7 @@ public:
     QUrl targetUrl() const { return fTargetUrl; }
     ProgressWindow* progress() const { return fProgress.get(); }
     std::shared_ptr<CaptureJob> job() const { return fJob; }
-    ExportPanel* savePanel() const;
+    ExportDialog* exportDialog() const;
     bool maximizeCompatibility() const { return maximizeCompatibility_; }
     // Whether PSD files are written with compressed channels: the save
     // dialog's last choice, also used by the drag-out button.
@@ -110,7 +110,7 @@ private:
     bool waitingForLoad_ = false;
     int loadWaitSeconds_ = 30;
     QTimer* loadWait_ = nullptr;
-    QPointer<ExportPanel> savePanel_;
+    QPointer<ExportDialog> exportDialog_;
     QAction* exportAction_ = nullptr;
     QAction* screenshotMenu_ = nullptr;
     QAction* scrollThrough_ = nullptr;

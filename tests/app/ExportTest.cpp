@@ -1,6 +1,6 @@
 #include "app/ExportController.h"
 #include "app/ExportFormat.h"
-#include "app/ExportPanel.h"
+#include "app/ExportDialog.h"
 #include "app/FileButton.h"
 #include "app/Popover.h"
 #include "app/MainWindow.h"
@@ -145,21 +145,21 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     markPage();
 
     delegate->exports()->export_();
-    ExportPanel* panel = delegate->exports()->savePanel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->typedName(), QStringLiteral("Export Fixture.psd"));
-    panel->selectFormat(ExportFormat::Png);
-    EXPECT_EQ(panel->typedName(), QStringLiteral("Export Fixture.png"));
-    panel->selectFormat(ExportFormat::Psd);
-    panel->setDirectory(folder.path());
-    panel->setTypedName(QStringLiteral("Layered"));
-    panel->textLayersCheckBox()->setChecked(true);
-    panel->smallerFileCheckBox()->setChecked(true);
+    ExportDialog* dialog = delegate->exports()->exportDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->typedName(), QStringLiteral("Export Fixture.psd"));
+    dialog->selectFormat(ExportFormat::Png);
+    EXPECT_EQ(dialog->typedName(), QStringLiteral("Export Fixture.png"));
+    dialog->selectFormat(ExportFormat::Psd);
+    dialog->setDirectory(folder.path());
+    dialog->setTypedName(QStringLiteral("Layered"));
+    dialog->textLayersCheckBox()->setChecked(true);
+    dialog->smallerFileCheckBox()->setChecked(true);
     QTest::qWait(100);
     saveScreen(QStringLiteral("export-dialog.png"));
     QSignalSpy ended(delegate->exports(), &ExportController::exportEnded);
-    panel->accept();
+    dialog->accept();
 
     // The sheet is up while the page is captured.
     ASSERT_NE(delegate->exports()->progress(), nullptr);

@@ -41,11 +41,11 @@ QString& exportFolder()
     return folder;
 }
 
-// The progress sheet is shared with the capture job, whose worker thread may
+// The progress dialog is shared with the capture job, whose worker thread may
 // let go of it last: it is then deleted on the main thread.
-std::shared_ptr<ProgressWindow> shareProgress(std::unique_ptr<ProgressWindow> sheet)
+std::shared_ptr<ProgressWindow> shareProgress(std::unique_ptr<ProgressWindow> dialog)
 {
-    return std::shared_ptr<ProgressWindow>(sheet.release(), [](ProgressWindow* progress) {
+    return std::shared_ptr<ProgressWindow>(dialog.release(), [](ProgressWindow* progress) {
         if (QThread::currentThread() == progress->thread())
             delete progress;
         else
@@ -169,7 +169,7 @@ bool ExportController::startExport(const QUrl& fileUrl)
 {
     WebView* view = delegate_.webView();
     if (fProgress || !view) return false;
-    fProgress = shareProgress(ProgressWindow::blockWindow(interface_.window(), tr("Capturing page")));
+    fProgress = shareProgress(ProgressWindow::open(interface_.window(), tr("Capturing page")));
     fTargetUrl = fileUrl;
     if (!view->isLoading()) {
         capture();

@@ -22,7 +22,7 @@ struct CaptureOutcome;
 
 // The window's exports: turns the page shown into a PSD or PNG file or a
 // clipboard image. Owns the save dialog, the drag-out buttons' files, the
-// progress sheet, the capture and its alerts. Every export ends with
+// progress dialog, the capture and its alerts. Every export ends with
 // reset(), which loads the page again in a fresh web view.
 class ExportController : public QObject, public FileExporter {
     Q_OBJECT
@@ -60,7 +60,7 @@ public:
     void pageFailedToLoad();
     bool capturing() const { return fJob != nullptr; }
 
-    // The export's state: the file being written, the progress sheet and the
+    // The export's state: the file being written, the progress dialog and the
     // capture job while they exist, and the save dialog while it is open.
     QUrl targetUrl() const { return fTargetUrl; }
     ProgressWindow* progress() const { return fProgress.get(); }

@@ -22,7 +22,7 @@ constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | 
 
 ProgressWindow::ProgressWindow()
 {
-    // The dialog gets its parent window in sheetForWindow; until then this
+    // The dialog gets its parent window in showModalTo; until then this
     // object owns it (close deletes it either way).
     window_ = new QDialog(nullptr, kDialogFlags);
     window_->setWindowTitle(tr("Export"));
@@ -42,15 +42,15 @@ ProgressWindow::~ProgressWindow()
     close();
 }
 
-std::unique_ptr<ProgressWindow> ProgressWindow::blockWindow(QWidget* window, const QString& message)
+std::unique_ptr<ProgressWindow> ProgressWindow::open(QWidget* window, const QString& message)
 {
     auto progress = std::make_unique<ProgressWindow>();
     progress->setMessage(message);
-    progress->sheetForWindow(window);
+    progress->showModalTo(window);
     return progress;
 }
 
-void ProgressWindow::sheetForWindow(QWidget* window)
+void ProgressWindow::showModalTo(QWidget* window)
 {
     if (!window_) return;
     window_->setParent(window, kDialogFlags);

@@ -80,7 +80,7 @@ void forEachLayer(const QJsonArray& layers, const std::function<void(const QJson
     }
 }
 
-// The whole screen, with the sheets and popovers that are windows of their own.
+// The whole screen, with the dialogs and popovers that are windows of their own.
 void saveScreen(const QString& name)
 {
     QGuiApplication::primaryScreen()->grabWindow(0).save(testOutput(name));
@@ -161,7 +161,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     QSignalSpy ended(delegate->exports(), &ExportController::exportEnded);
     dialog->accept();
 
-    // The sheet is up while the page is captured.
+    // The progress dialog is up while the page is captured.
     ASSERT_NE(delegate->exports()->progress(), nullptr);
     EXPECT_EQ(delegate->exports()->targetUrl(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Layered.psd"))));
     EXPECT_TRUE(delegate->exports()->progress()->window()->isVisible());
@@ -175,7 +175,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
         }
         return ended.count() > 0;
     }, kExportTimeout)) << "the export did not end";
-    EXPECT_TRUE(capturing) << "the sheet never showed the layers being captured";
+    EXPECT_TRUE(capturing) << "the progress dialog never showed the layers being captured";
     EXPECT_EQ(alert(), nullptr) << alert()->text().toStdString();
 
     const QString psd = folder.filePath(QStringLiteral("Layered.psd"));

@@ -28,7 +28,7 @@ TEST(ProgressWindow, StartsIndeterminateShowingTheMessageOnTheWindow)
 {
     QMainWindow main;
     main.show();
-    auto progress = ProgressWindow::blockWindow(&main, QStringLiteral("Capturing page"));
+    auto progress = ProgressWindow::open(&main, QStringLiteral("Capturing page"));
     ASSERT_NE(progress->window(), nullptr);
     EXPECT_EQ(progress->window()->parentWidget(), &main);
     EXPECT_EQ(progress->window()->windowModality(), Qt::WindowModal);
@@ -44,7 +44,7 @@ TEST(ProgressWindow, IsAWindowModalDialogWithoutMinimiseMaximiseOrClose)
     QMainWindow main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    auto progress = ProgressWindow::blockWindow(&main, QStringLiteral("Capturing page"));
+    auto progress = ProgressWindow::open(&main, QStringLiteral("Capturing page"));
     QDialog* dialog = progress->window();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isWindow());
@@ -170,10 +170,10 @@ TEST(ProgressWindow, CloseTwiceEndsTheSheetOnce)
 {
     QMainWindow main;
     main.show();
-    auto progress = ProgressWindow::blockWindow(&main, QStringLiteral("Capturing page"));
-    QPointer<QDialog> sheet = progress->window();
+    auto progress = ProgressWindow::open(&main, QStringLiteral("Capturing page"));
+    QPointer<QDialog> dialog = progress->window();
     progress->close();
-    EXPECT_TRUE(sheet.isNull());
+    EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(progress->window(), nullptr);
     EXPECT_EQ(progress->label(), nullptr);
     EXPECT_EQ(progress->indicator(), nullptr);
@@ -195,7 +195,7 @@ TEST(ProgressWindow, ReportsAfterCloseAreHarmless)
 TEST(ProgressWindow, SheetOutlivedByItsWindowIsNotDeletedTwice)
 {
     auto main = std::make_unique<QMainWindow>();
-    auto progress = ProgressWindow::blockWindow(main.get(), QStringLiteral("Capturing page"));
+    auto progress = ProgressWindow::open(main.get(), QStringLiteral("Capturing page"));
     main.reset();
     EXPECT_EQ(progress->window(), nullptr);
     progress->close();

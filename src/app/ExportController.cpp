@@ -3,8 +3,8 @@
 #include "app/ExportDialog.h"
 #include "app/ExportFormat.h"
 #include "app/FileButton.h"
-#include "app/MainInterface.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowUi.h"
 #include "app/PageView.h"
 #include "app/ProgressWindow.h"
 #include "app/SizeController.h"
@@ -68,8 +68,8 @@ void remember(const QString& key, const QVariant& value)
 
 } // namespace
 
-ExportController::ExportController(MainInterface& interface, TessaryAppDelegate& delegate)
-    : interface_(interface), delegate_(delegate)
+ExportController::ExportController(MainWindowUi& ui, TessaryAppDelegate& delegate)
+    : ui_(ui), delegate_(delegate)
 {
     exportAction_ = new QAction(tr("&Export..."), this);
     exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -83,11 +83,11 @@ ExportController::ExportController(MainInterface& interface, TessaryAppDelegate&
                                   "as a reader who scrolled through the page sees them."));
     scrollThrough_->setChecked(remembered(kScrollThroughKey, true).toBool());
     connect(scrollThrough_, &QAction::toggled, this, [](bool on) { remember(kScrollThroughKey, on); });
-    interface_.insertExportAction(exportAction_);
-    interface_.insertExportAction(screenshotMenu_);
-    interface_.insertExportAction(scrollThrough_);
-    interface_.psdButton()->setExporter(this);
-    interface_.pngButton()->setExporter(this);
+    ui_.insertExportAction(exportAction_);
+    ui_.insertExportAction(screenshotMenu_);
+    ui_.insertExportAction(scrollThrough_);
+    ui_.psdButton()->setExporter(this);
+    ui_.pngButton()->setExporter(this);
     setExportEnabled(false);
 
     loadWait_ = new QTimer(this);
@@ -103,16 +103,16 @@ ExportController::~ExportController()
 
 void ExportController::setExportEnabled(bool enabled)
 {
-    interface_.psdButton()->setEnabled(enabled);
-    interface_.pngButton()->setEnabled(enabled);
+    ui_.psdButton()->setEnabled(enabled);
+    ui_.pngButton()->setEnabled(enabled);
     exportAction_->setEnabled(enabled);
     screenshotMenu_->setEnabled(enabled);
 }
 
 CaptureOptions ExportController::captureOptions() const
 {
-    const PageView* view = interface_.pageView();
-    const SizeController* sizes = interface_.sizeController();
+    const PageView* view = ui_.pageView();
+    const SizeController* sizes = ui_.sizeController();
     CaptureOptions options;
     options.viewport = Size{double(std::max(view->width(), 1)), double(std::max(view->height(), 1))};
     options.fullHeight = sizes->useContentHeight();
@@ -134,7 +134,7 @@ ExportDialog* ExportController::exportDialog() const
 void ExportController::export_()
 {
     if (exportDialog_ || fProgress) return;
-    auto* dialog = new ExportDialog(interface_.window(), exportFolder(), delegate_.proposedFileName());
+    auto* dialog = new ExportDialog(ui_.window(), exportFolder(), delegate_.proposedFileName());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     exportDialog_ = dialog;
@@ -169,7 +169,7 @@ bool ExportController::startExport(const QUrl& fileUrl)
 {
     WebView* view = delegate_.webView();
     if (fProgress || !view) return false;
-    fProgress = shareProgress(ProgressWindow::open(interface_.window(), tr("Capturing page")));
+    fProgress = shareProgress(ProgressWindow::open(ui_.window(), tr("Capturing page")));
     fTargetUrl = fileUrl;
     if (!view->isLoading()) {
         capture();
@@ -232,7 +232,7 @@ void ExportController::capture()
     }
     // The view keeps its last frame while the page is laid out at the
     // viewport's size and captured.
-    interface_.pageView()->setCaptureInProgress(true);
+    ui_.pageView()->setCaptureInProgress(true);
     QTimer::singleShot(250, this, [this, afterLoad] {
         WebView* view = delegate_.webView();
         if (!view || fTargetUrl.isEmpty()) return;
@@ -294,7 +294,7 @@ Result<QByteArray> ExportController::capturePngData()
 {
     WebView* view = delegate_.webView();
     if (!view) return Error::engine(tr("There is no page to capture."));
-    interface_.pageView()->setCaptureInProgress(true);
+    ui_.pageView()->setCaptureInProgress(true);
     if (!pipeline_) {
         pipeline_ = std::make_unique<CapturePipeline>(*view, captureOptions());
         if (Status prepared = pipeline_->prepare(false); !prepared) return prepared.error();
@@ -336,7 +336,7 @@ void ExportController::copyScreenshotToClipboard()
 
 void ExportController::showError(const QString& message)
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Tessary"), message, QMessageBox::Ok, interface_.window());
+    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Tessary"), message, QMessageBox::Ok, ui_.window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->open();
@@ -344,7 +344,7 @@ void ExportController::showError(const QString& message)
 
 void ExportController::showReportAlert(const QString& message, const QString& informativeText)
 {
-    auto* alert = new QMessageBox(QMessageBox::Information, tr("Tessary"), message, QMessageBox::Ok, interface_.window());
+    auto* alert = new QMessageBox(QMessageBox::Information, tr("Tessary"), message, QMessageBox::Ok, ui_.window());
     alert->setInformativeText(informativeText);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
@@ -360,7 +360,7 @@ void ExportController::reset()
     fJob.reset();
     pipeline_.reset();
     delegate_.reloadInFreshView();
-    interface_.pageView()->setCaptureInProgress(false);
+    ui_.pageView()->setCaptureInProgress(false);
     fTargetUrl.clear();
     if (fProgress) fProgress->close();
     fProgress.reset();

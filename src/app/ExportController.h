@@ -13,7 +13,7 @@
 class CaptureJob;
 class CapturePipeline;
 class ExportDialog;
-class MainInterface;
+class MainWindowUi;
 class ProgressWindow;
 class QAction;
 class QTimer;
@@ -28,7 +28,7 @@ class ExportController : public QObject, public FileExporter {
     Q_OBJECT
 
 public:
-    ExportController(MainInterface& interface, TessaryAppDelegate& delegate);
+    ExportController(MainWindowUi& ui, TessaryAppDelegate& delegate);
     ~ExportController() override;
 
     void setExportEnabled(bool enabled);
@@ -95,7 +95,7 @@ private:
     void writePsd(const Result<CaptureOutcome>& outcome);
     void showReportAlert(const QString& message, const QString& informativeText);
 
-    MainInterface& interface_;
+    MainWindowUi& ui_;
     TessaryAppDelegate& delegate_;
 
     QUrl fTargetUrl;

@@ -1,17 +1,17 @@
 #include "app/TessaryAppDelegate.h"
 
-#include "engine/Browser.h"
+#include "app/AddressField.h"
 #include "app/ExportController.h"
 #include "app/FileButton.h"
-#include "app/Popover.h"
 #include "app/LoadErrorText.h"
-#include "app/MainInterface.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowUi.h"
 #include "app/PageView.h"
-#include "engine/Resources.h"
+#include "app/Popover.h"
 #include "app/SizeController.h"
-#include "app/AddressField.h"
 #include "app/UrlToOpen.h"
+#include "engine/Browser.h"
+#include "engine/Resources.h"
 #include "engine/WebView.h"
 #include "model/FileNames.h"
 
@@ -25,21 +25,21 @@
 #include <QMessageBox>
 #include <QTimer>
 
-TessaryAppDelegate::TessaryAppDelegate(MainInterface& interface, Browser& browser, QObject* parent)
-    : QObject(parent), interface_(interface), browser_(browser)
+TessaryAppDelegate::TessaryAppDelegate(MainWindowUi& ui, Browser& browser, QObject* parent)
+    : QObject(parent), ui_(ui), browser_(browser)
 {
-    connect(interface_.url(), &QLineEdit::returnPressed, this, &TessaryAppDelegate::urlEntered);
-    connect(interface_.openFileAction(), &QAction::triggered, this, &TessaryAppDelegate::openFile);
-    connect(interface_.openLocationAction(), &QAction::triggered, this, &TessaryAppDelegate::openLocation);
-    connect(interface_.sendFeedbackAction(), &QAction::triggered, this, &TessaryAppDelegate::sendFeedback);
-    connect(interface_.quitAction(), &QAction::triggered, interface_.window(), &QWidget::close);
-    exports_ = std::make_unique<ExportController>(interface_, *this);
+    connect(ui_.addressField(), &QLineEdit::returnPressed, this, &TessaryAppDelegate::urlEntered);
+    connect(ui_.openFileAction(), &QAction::triggered, this, &TessaryAppDelegate::openFile);
+    connect(ui_.openLocationAction(), &QAction::triggered, this, &TessaryAppDelegate::openLocation);
+    connect(ui_.sendFeedbackAction(), &QAction::triggered, this, &TessaryAppDelegate::sendFeedback);
+    connect(ui_.quitAction(), &QAction::triggered, ui_.window(), &QWidget::close);
+    exports_ = std::make_unique<ExportController>(ui_, *this);
 }
 
 TessaryAppDelegate::~TessaryAppDelegate()
 {
     exports_.reset();
-    interface_.pageView()->setWebView(nullptr);
+    ui_.pageView()->setWebView(nullptr);
 }
 
 QString TessaryAppDelegate::supportAddress()
@@ -62,12 +62,12 @@ void TessaryAppDelegate::applicationWillFinishLaunching()
 void TessaryAppDelegate::applicationDidFinishLaunching()
 {
     if (webView_ && webView_->mainFrameURL().isEmpty()) openURL(welcomeURL());
-    interface_.window()->moveFocusTo(interface_.url());
+    ui_.window()->moveFocusTo(ui_.addressField());
 }
 
 void TessaryAppDelegate::createWebView()
 {
-    PageView* view = interface_.pageView();
+    PageView* view = ui_.pageView();
     view->setWebView(nullptr);
     if (webView_) webView_->disconnect(this);
     webView_.reset();
@@ -75,7 +75,7 @@ void TessaryAppDelegate::createWebView()
     updateWindowTitle();
     auto page = browser_.newPage();
     if (!page) {
-        QMessageBox::critical(interface_.window(), tr("Tessary"), tr("The page could not be created: %1").arg(page.message()));
+        QMessageBox::critical(ui_.window(), tr("Tessary"), tr("The page could not be created: %1").arg(page.message()));
         return;
     }
     webView_ = std::move(*page);
@@ -90,13 +90,13 @@ void TessaryAppDelegate::createWebView()
         updateWindowTitle();
     }, Qt::QueuedConnection);
     view->setWebView(webView_.get());
-    interface_.sizeController()->setPageView(view);
+    ui_.sizeController()->setPageView(view);
 }
 
 void TessaryAppDelegate::urlEntered()
 {
     clearErrorWindows();
-    QString text = interface_.url()->text();
+    QString text = ui_.addressField()->text();
     if (text.isEmpty() || !webView_) return;
     // A path of an existing file or folder opens as a drop of it would;
     // anything else is an address, "http://" when it names no scheme.
@@ -106,16 +106,16 @@ void TessaryAppDelegate::urlEntered()
     if (url.isValid() && !url.isEmpty()) {
         // The page reports the new address only when the load has started.
         webView_->load(url);
-        interface_.url()->setText(url.toString());
+        ui_.addressField()->setText(url.toString());
         return;
     }
     if (webView_->mainFrameURL().isEmpty()) return;
-    interface_.url()->setText(webView_->mainFrameURL().toString());
+    ui_.addressField()->setText(webView_->mainFrameURL().toString());
 }
 
 void TessaryAppDelegate::openFile()
 {
-    auto* dialog = new QFileDialog(interface_.window(), tr("Open"));
+    auto* dialog = new QFileDialog(ui_.window(), tr("Open"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setOption(QFileDialog::DontUseNativeDialog, false);
@@ -130,8 +130,8 @@ void TessaryAppDelegate::openFile()
 
 void TessaryAppDelegate::openLocation()
 {
-    interface_.window()->moveFocusTo(interface_.url());
-    interface_.url()->selectAll();
+    ui_.window()->moveFocusTo(ui_.addressField());
+    ui_.addressField()->selectAll();
 }
 
 void TessaryAppDelegate::sendFeedback()
@@ -177,7 +177,7 @@ bool TessaryAppDelegate::isWelcomeURL() const
 void TessaryAppDelegate::didStartProvisionalLoad()
 {
     clearErrorWindows();
-    interface_.url()->setText(isWelcomeURL() ? QString() : webView_->mainFrameURL().toString());
+    ui_.addressField()->setText(isWelcomeURL() ? QString() : webView_->mainFrameURL().toString());
 }
 
 void TessaryAppDelegate::didFinishLoad()
@@ -244,20 +244,20 @@ QString TessaryAppDelegate::windowTitle(const std::optional<QString>& pageTitle)
 void TessaryAppDelegate::updateWindowTitle()
 {
     // The welcome page is the program's own: its name alone.
-    interface_.window()->setWindowTitle(windowTitle(isWelcomeURL() ? std::nullopt : pageTitle_));
+    ui_.window()->setWindowTitle(windowTitle(isWelcomeURL() ? std::nullopt : pageTitle_));
 }
 
 void TessaryAppDelegate::updateButtonFilenames()
 {
     const QString name = proposedFileName();
-    interface_.psdButton()->setFilename(name + QStringLiteral(".psd"));
-    interface_.pngButton()->setFilename(name + QStringLiteral(".png"));
+    ui_.psdButton()->setFilename(name + QStringLiteral(".psd"));
+    ui_.pngButton()->setFilename(name + QStringLiteral(".png"));
 }
 
 void TessaryAppDelegate::showURLMessage(const QString& message)
 {
     if (fUrlError) return;
-    MainWindow* window = interface_.window();
+    MainWindow* window = ui_.window();
     auto* label = new QLabel(message);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     QPalette palette = label->palette();
@@ -273,19 +273,19 @@ void TessaryAppDelegate::showURLMessage(const QString& message)
     fUrlError->show();
     // The toolbar may lay the field out anew (the size fields come and go):
     // the popover follows it, and goes when the field is hidden.
-    interface_.url()->installEventFilter(this);
+    ui_.addressField()->installEventFilter(this);
 }
 
 QPointF TessaryAppDelegate::urlErrorPoint() const
 {
     // The arrow points into the address field, a little way from its start.
-    const AddressField* url = interface_.url();
-    return QPointF(url->mapTo(interface_.window(), QPoint(0, 0))) + QPointF(15, 0.75 * url->height());
+    const AddressField* url = ui_.addressField();
+    return QPointF(url->mapTo(ui_.window(), QPoint(0, 0))) + QPointF(15, 0.75 * url->height());
 }
 
 bool TessaryAppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == interface_.url() && fUrlError) {
+    if (watched == ui_.addressField() && fUrlError) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -293,7 +293,7 @@ bool TessaryAppDelegate::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::Hide:
             // The field itself hidden, not the whole window.
-            if (!interface_.url()->isVisibleTo(interface_.window())) clearErrorWindows();
+            if (!ui_.addressField()->isVisibleTo(ui_.window())) clearErrorWindows();
             break;
         default:
             break;
@@ -304,7 +304,7 @@ bool TessaryAppDelegate::eventFilter(QObject* watched, QEvent* event)
 
 void TessaryAppDelegate::clearErrorWindows()
 {
-    interface_.url()->removeEventFilter(this);
+    ui_.addressField()->removeEventFilter(this);
     if (!fUrlError) return;
     Popover* popover = fUrlError.data();
     fUrlError.clear();

@@ -14,7 +14,7 @@
 
 class Browser;
 class ExportController;
-class MainInterface;
+class MainWindowUi;
 class WebView;
 
 // The application's controller: owns the web view shown in the main window,
@@ -26,7 +26,7 @@ class TessaryAppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    TessaryAppDelegate(MainInterface& interface, Browser& browser, QObject* parent = nullptr);
+    TessaryAppDelegate(MainWindowUi& ui, Browser& browser, QObject* parent = nullptr);
     ~TessaryAppDelegate() override;
 
     // Launch steps: the web view first, then the documents, then the
@@ -37,7 +37,7 @@ public:
 
     void createWebView();
     WebView* webView() const { return webView_.get(); }
-    MainInterface& interface() const { return interface_; }
+    MainWindowUi& ui() const { return ui_; }
 
     void urlEntered();
     void openFile();
@@ -96,7 +96,7 @@ private:
     QPointF urlErrorPoint() const;
     void openURL(const QUrl& url);
 
-    MainInterface& interface_;
+    MainWindowUi& ui_;
     Browser& browser_;
     std::unique_ptr<WebView> webView_;
     // Owned by the main window as its child window.

@@ -1,9 +1,9 @@
 #include "app/TessaryApplication.h"
 
-#include "engine/Browser.h"
-#include "app/MainInterface.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowUi.h"
 #include "app/TessaryAppDelegate.h"
+#include "engine/Browser.h"
 #include "engine/Resources.h"
 
 #include <QApplication>
@@ -26,11 +26,11 @@ int TessaryApplication::run(int& argc, char** argv, const QStringList& documents
     }
     int status = 0;
     {
-        MainInterface interface;
-        TessaryAppDelegate delegate(interface, **browser);
+        MainWindowUi ui;
+        TessaryAppDelegate delegate(ui, **browser);
         delegate.applicationWillFinishLaunching();
         delegate.openFiles(documents);
-        interface.window()->show();
+        ui.window()->show();
         delegate.applicationDidFinishLaunching();
         status = app.exec();
     }

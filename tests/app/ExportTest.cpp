@@ -1,15 +1,15 @@
+#include "app/AddressField.h"
 #include "app/ExportController.h"
-#include "app/ExportFormat.h"
 #include "app/ExportDialog.h"
+#include "app/ExportFormat.h"
 #include "app/FileButton.h"
-#include "app/Popover.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
+#include "app/Popover.h"
 #include "app/ProgressWindow.h"
 #include "app/SizeController.h"
-#include "app/AddressField.h"
-#include "engine/WebView.h"
 #include "app/WindowCompositing.h"
+#include "engine/WebView.h"
 #include "ProcessRun.h"
 #include "WindowTestSupport.h"
 
@@ -94,10 +94,10 @@ protected:
     {
         WindowTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        interface.sizeController()->setSize({800, 600}, false);
+        ui.sizeController()->setSize({800, 600}, false);
         ASSERT_TRUE(waitForTitle(QStringLiteral("Export Fixture")));
         ASSERT_TRUE(waitForPixel(QPoint(790, 590), QColor(0, 160, 80))) << "the page is not laid out at 800 x 600";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return interface.psdButton()->isEnabled(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui.psdButton()->isEnabled(); }, 30000));
     }
 
     // Marks the page, so that a page loaded afresh can be told apart.
@@ -117,15 +117,15 @@ protected:
         auto mark = delegate->webView()->runScript(QStringLiteral("typeof window.__exportMark"));
         ASSERT_TRUE(mark);
         EXPECT_EQ(mark->toString(), QStringLiteral("undefined")) << "the page was not loaded again";
-        EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(fixture("export.html")).toString());
-        EXPECT_FALSE(interface.pageView()->captureInProgress());
+        EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(fixture("export.html")).toString());
+        EXPECT_FALSE(ui.pageView()->captureInProgress());
         EXPECT_TRUE(waitForPixel(QPoint(790, 590), QColor(0, 160, 80))) << "the view does not show the page again";
     }
 
     // The alert over the main window, if one is open.
     QMessageBox* alert() const
     {
-        for (QMessageBox* box : interface.window()->findChildren<QMessageBox*>())
+        for (QMessageBox* box : ui.window()->findChildren<QMessageBox*>())
             if (box->isVisible()) return box;
         return nullptr;
     }
@@ -135,8 +135,8 @@ protected:
 
 TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
 {
-    EXPECT_EQ(interface.psdButton()->filename(), QStringLiteral("Export Fixture.psd"));
-    EXPECT_EQ(interface.pngButton()->filename(), QStringLiteral("Export Fixture.png"));
+    EXPECT_EQ(ui.psdButton()->filename(), QStringLiteral("Export Fixture.psd"));
+    EXPECT_EQ(ui.pngButton()->filename(), QStringLiteral("Export Fixture.png"));
     EXPECT_TRUE(delegate->exports()->screenshotAction()->isEnabled());
     const QImage reference = settledPage();
     ASSERT_FALSE(reference.isNull());
@@ -165,7 +165,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     ASSERT_NE(delegate->exports()->progress(), nullptr);
     EXPECT_EQ(delegate->exports()->targetUrl(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Layered.psd"))));
     EXPECT_TRUE(delegate->exports()->progress()->window()->isVisible());
-    EXPECT_EQ(delegate->exports()->progress()->window()->parentWidget(), interface.window());
+    EXPECT_EQ(delegate->exports()->progress()->window()->parentWidget(), ui.window());
     bool capturing = false;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         ProgressWindow* progress = delegate->exports()->progress();
@@ -213,7 +213,7 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     markPage();
     // The exporter returns once the file is there: a drop is completed with it.
     const QString png = folder.filePath(QStringLiteral("Export Fixture.png"));
-    interface.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png));
+    ui.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull()) << "no PNG at " << png.toStdString();
     EXPECT_EQ(written.size(), QSize(800, 600));
@@ -232,13 +232,13 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     expectPageLoadedAfresh();
 
     // At scale 2 the same page has twice the pixels each way.
-    interface.sizeController()->setScale(2);
+    ui.sizeController()->setScale(2);
     const QString png2 = folder.filePath(QStringLiteral("Export Fixture@2x.png"));
-    interface.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png2));
+    ui.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png2));
     const QImage doubled(png2);
     EXPECT_EQ(doubled.size(), QSize(1600, 1200));
     EXPECT_GE(shareAlike(doubled.scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), reference), 0.9);
-    interface.sizeController()->setScale(1);
+    ui.sizeController()->setScale(1);
 }
 
 TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)
@@ -262,12 +262,12 @@ protected:
 
 TEST_F(TallPageTest, FullHeightExportCoversThePageBelowTheView)
 {
-    interface.sizeController()->setSize({800, ViewportSize::kContentHeight}, false);
+    ui.sizeController()->setSize({800, ViewportSize::kContentHeight}, false);
     ASSERT_TRUE(waitForTitle(QStringLiteral("Tall Page")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return interface.pngButton()->isEnabled(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.pngButton()->isEnabled(); }, 30000));
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("tall.png"));
-    interface.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png));
+    ui.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.size(), QSize(800, 1800));
@@ -288,7 +288,7 @@ TEST_F(EmptyPageTest, PageWithoutLayersGivesTheReportAlertAndNoFile)
     delegate->exports()->exportToFile(QUrl::fromLocalFile(psd));
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QMessageBox* candidate : interface.window()->findChildren<QMessageBox*>())
+        for (QMessageBox* candidate : ui.window()->findChildren<QMessageBox*>())
             if (candidate->isVisible()) box = candidate;
         return box != nullptr;
     }, 10000)) << "no alert";
@@ -314,12 +314,12 @@ TEST_F(WelcomeTest, WelcomePageOffersNoExport)
     QSignalSpy loaded(delegate.get(), &TessaryAppDelegate::pageLoaded);
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() > 0; }, 30000));
     EXPECT_TRUE(delegate->isWelcomeURL());
-    EXPECT_TRUE(interface.url()->text().isEmpty());
-    EXPECT_FALSE(interface.psdButton()->isEnabled());
-    EXPECT_FALSE(interface.pngButton()->isEnabled());
+    EXPECT_TRUE(ui.addressField()->text().isEmpty());
+    EXPECT_FALSE(ui.psdButton()->isEnabled());
+    EXPECT_FALSE(ui.pngButton()->isEnabled());
     EXPECT_FALSE(delegate->exports()->screenshotAction()->isEnabled());
     EXPECT_FALSE(delegate->exports()->exportAction()->isEnabled());
-    EXPECT_EQ(interface.window()->focusWidget(), interface.url());
+    EXPECT_EQ(ui.window()->focusWidget(), ui.addressField());
 }
 
 class SlowPageTest : public WindowTest {
@@ -341,8 +341,8 @@ protected:
         server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_TEST_SUPPORT "/slow_server.py"), QLatin1String(delay)});
         if (!server.waitForReadyRead(20000)) return QString();
         const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(server.readLine()).trimmed());
-        interface.sizeController()->setSize({800, 600}, false);
-        interface.url()->setText(address);
+        ui.sizeController()->setSize({800, 600}, false);
+        ui.addressField()->setText(address);
         delegate->urlEntered();
         return waitForTitle(QStringLiteral("Slow Page")) ? address : QString();
     }
@@ -369,7 +369,7 @@ TEST_F(SlowPageTest, ExportOfALoadingPageWaitsForTheLoad)
     ASSERT_FALSE(written.isNull());
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == address; }, 30000));
-    EXPECT_EQ(interface.psdButton()->filename(), QStringLiteral("Slow Page.psd"));
+    EXPECT_EQ(ui.psdButton()->filename(), QStringLiteral("Slow Page.psd"));
 }
 
 TEST_F(SlowPageTest, PageThatNeverFinishesIsCapturedAfterTheWait)
@@ -393,13 +393,13 @@ TEST_F(SlowPageTest, RefusedAddressShowsTheBrowsersErrorUnderTheAddressField)
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
     const QString address = QStringLiteral("127.0.0.1:%1/").arg(listener.serverPort());
     listener.close();
-    interface.url()->setText(address);
+    ui.addressField()->setText(address);
     delegate->urlEntered();
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
     auto* label = qobject_cast<QLabel*>(delegate->urlErrorWindow()->view());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("The server refused the connection.\nnet::ERR_CONNECTION_REFUSED"));
-    EXPECT_EQ(interface.url()->text(), QStringLiteral("http://") + address);
+    EXPECT_EQ(ui.addressField()->text(), QStringLiteral("http://") + address);
     // Without a compositor (as on Xvfb) the popover is cut to its outline,
     // so nothing black shows around its rounded corners and arrow.
     Popover* popover = delegate->urlErrorWindow();

@@ -1,5 +1,5 @@
-#include "app/MainInterface.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowUi.h"
 #include "app/MenuButton.h"
 #include "app/PageView.h"
 #include "app/SizeController.h"
@@ -23,23 +23,23 @@ class SizeControllerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        interface.window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(interface.window()));
+        ui.window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.window()));
     }
 
-    QSize viewSize() const { return interface.pageView()->size(); }
-    SizeController& sizes() { return *interface.sizeController(); }
+    QSize viewSize() const { return ui.pageView()->size(); }
+    SizeController& sizes() { return *ui.sizeController(); }
     QString selectedTitle() { return sizes().menu()->actions().value(sizes().indexOfSelectedItem())->text(); }
     bool currentSizeItemsShown() { return sizes().presetItem(0)->isVisible() && sizes().presetItem(1)->isVisible(); }
     void type(QLineEdit* field, const QString& text)
     {
-        interface.window()->moveFocusTo(field);
+        ui.window()->moveFocusTo(field);
         field->selectAll();
         QTest::keyClicks(field, text);
         if (text.isEmpty()) field->clear();
     }
 
-    MainInterface interface;
+    MainWindowUi ui;
 };
 
 TEST_F(SizeControllerTest, StartsAt1024WideWithContentHeight)
@@ -125,13 +125,13 @@ TEST_F(SizeControllerTest, UnlistedFixedSizeSelectsTheCurrentSizeEntry)
 
 TEST_F(SizeControllerTest, PresetGivesExactlyItsSizeAboutTheWindowCentre)
 {
-    const QPoint centre = interface.pageView()->mapToGlobal(interface.pageView()->rect().center());
+    const QPoint centre = ui.pageView()->mapToGlobal(ui.pageView()->rect().center());
     sizes().presetItem(9)->trigger(); // 320 x 480
     EXPECT_EQ(viewSize(), QSize(320, 480));
     EXPECT_FALSE(sizes().useContentHeight());
     EXPECT_EQ(selectedTitle(), QStringLiteral("320 \u00D7 480"));
     EXPECT_FALSE(currentSizeItemsShown());
-    const QPoint moved = interface.pageView()->mapToGlobal(interface.pageView()->rect().center());
+    const QPoint moved = ui.pageView()->mapToGlobal(ui.pageView()->rect().center());
     EXPECT_LE((moved - centre).manhattanLength(), 2);
 }
 
@@ -172,7 +172,7 @@ TEST_F(SizeControllerTest, FieldsKeepTheMinimumAndReturnBringsTheDropDownBack)
 
 TEST_F(SizeControllerTest, FieldsSitTogetherAndTheAddressFieldKeepsItsWidth)
 {
-    QWidget* url = interface.window()->findChild<QWidget*>(QStringLiteral("url"));
+    QWidget* url = ui.window()->findChild<QWidget*>(QStringLiteral("url"));
     ASSERT_NE(url, nullptr);
     const QRect before = url->geometry();
     sizes().presetItem(SizeController::kOtherTag)->trigger();
@@ -191,11 +191,11 @@ TEST_F(SizeControllerTest, ContentHeightViewReachesTheWindowsBottomEdge)
 {
     sizes().presetItem(6)->trigger(); // 1280 x ∞
     ASSERT_TRUE(sizes().useContentHeight());
-    PageView* view = interface.pageView();
-    const QPoint bottomRight = view->mapTo(interface.window(), QPoint(view->width(), view->height()));
-    EXPECT_EQ(bottomRight.y(), interface.window()->height()) << "a band lies below the page";
-    EXPECT_EQ(bottomRight.x(), interface.window()->width());
-    EXPECT_EQ(interface.window()->findChild<QStatusBar*>(), nullptr);
+    PageView* view = ui.pageView();
+    const QPoint bottomRight = view->mapTo(ui.window(), QPoint(view->width(), view->height()));
+    EXPECT_EQ(bottomRight.y(), ui.window()->height()) << "a band lies below the page";
+    EXPECT_EQ(bottomRight.x(), ui.window()->width());
+    EXPECT_EQ(ui.window()->findChild<QStatusBar*>(), nullptr);
 }
 
 TEST_F(SizeControllerTest, TabToTheHeightFieldKeepsTheFields)
@@ -205,7 +205,7 @@ TEST_F(SizeControllerTest, TabToTheHeightFieldKeepsTheFields)
     QTest::keyClick(sizes().widthField(), Qt::Key_Tab);
     EXPECT_TRUE(sizes().heightField()->hasFocus());
     EXPECT_FALSE(sizes().sizeChoiceVisible());
-    interface.window()->moveFocusTo(interface.pageView());
+    ui.window()->moveFocusTo(ui.pageView());
     EXPECT_TRUE(sizes().sizeChoiceVisible()) << "focus leaving the fields brings the drop-down back";
 }
 
@@ -247,10 +247,10 @@ TEST_F(SizeControllerTest, TypedHeightLeavesContentHeightMode)
 TEST_F(SizeControllerTest, UserResizeReselectsAndKeepsTheMinimum)
 {
     sizes().setSize({1024, 768}, false);
-    const QSize chrome = interface.window()->size() - viewSize();
-    interface.window()->resize(QSize(800, 600) + chrome);
+    const QSize chrome = ui.window()->size() - viewSize();
+    ui.window()->resize(QSize(800, 600) + chrome);
     EXPECT_EQ(selectedTitle(), QStringLiteral("800 \u00D7 600"));
-    interface.window()->resize(QSize(200, 600) + chrome);
+    ui.window()->resize(QSize(200, 600) + chrome);
     EXPECT_EQ(viewSize().width(), 320);
 }
 

@@ -1,9 +1,9 @@
-#include "engine/Browser.h"
-#include "app/Popover.h"
+#include "app/AddressField.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
+#include "app/Popover.h"
 #include "app/SizeController.h"
-#include "app/AddressField.h"
+#include "engine/Browser.h"
 #include "engine/WebView.h"
 #include "WindowTestSupport.h"
 
@@ -28,8 +28,8 @@ const QColor kBlue(0, 128, 255), kRed(255, 0, 0), kGreen(0, 200, 0), kYellow(255
 
 TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
 {
-    interface.sizeController()->setSize({800, 600}, false);
-    ASSERT_EQ(interface.pageView()->size(), QSize(800, 600));
+    ui.sizeController()->setSize({800, 600}, false);
+    ASSERT_EQ(ui.pageView()->size(), QSize(800, 600));
 
     // The page's corner box sits in the view's corner: the page is laid out
     // at exactly the view's size.
@@ -40,18 +40,18 @@ TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
     auto size = delegate->webView()->runScript(QStringLiteral("innerWidth + 'x' + innerHeight"));
     ASSERT_TRUE(size);
     EXPECT_EQ(size->toString(), QStringLiteral("800x600"));
-    EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(fixture("input.html")).toString());
+    EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(fixture("input.html")).toString());
 
-    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(ui.pageView(), Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_TRUE(waitForPixel(QPoint(100, 100), kGreen)) << "the click did not reach the page";
 
-    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(60, 212));
+    QTest::mouseClick(ui.pageView(), Qt::LeftButton, {}, QPoint(60, 212));
     // Keys with text, then text committed by an input method.
     for (const QChar ch : QStringLiteral("Hé "))
-        QTest::sendKeyEvent(QTest::Click, interface.pageView(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, ui.pageView(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
     QInputMethodEvent composed;
     composed.setCommitString(QStringLiteral("日本"));
-    QApplication::sendEvent(interface.pageView(), &composed);
+    QApplication::sendEvent(ui.pageView(), &composed);
     const bool typed = waitForTitle(QStringLiteral("typed:Hé 日本"));
     auto title = delegate->webView()->mainFrameTitle();
     EXPECT_TRUE(typed) << "title: " << (title ? title->toStdString() : title.message().toStdString());
@@ -62,14 +62,14 @@ TEST_F(WindowTest, TypedAddressesGetASchemeAndBadOnesRestoreTheField)
     const QString page = QUrl::fromLocalFile(fixture("input.html")).toString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == page; }, 30000));
 
-    interface.url()->setText(QStringLiteral("a page with spaces"));
+    ui.addressField()->setText(QStringLiteral("a page with spaces"));
     delegate->urlEntered();
-    EXPECT_EQ(interface.url()->text(), page) << "an address that does not parse gives way to the page's";
+    EXPECT_EQ(ui.addressField()->text(), page) << "an address that does not parse gives way to the page's";
 
     // Port 9 (discard) refuses the connection: the load fails at once.
-    interface.url()->setText(QStringLiteral("127.0.0.1:9/typed"));
+    ui.addressField()->setText(QStringLiteral("127.0.0.1:9/typed"));
     delegate->urlEntered();
-    EXPECT_EQ(interface.url()->text(), QStringLiteral("http://127.0.0.1:9/typed"));
+    EXPECT_EQ(ui.addressField()->text(), QStringLiteral("http://127.0.0.1:9/typed"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == QStringLiteral("http://127.0.0.1:9/typed"); }, 30000));
 }
 
@@ -77,9 +77,9 @@ TEST_F(WindowTest, TypedPathsOfFilesAndFoldersOpenThem)
 {
     ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
     const QString page = fixture("empty.html");
-    interface.url()->setText(page);
+    ui.addressField()->setText(page);
     delegate->urlEntered();
-    EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(page).toString());
+    EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(page).toString());
     EXPECT_TRUE(waitForTitle(QStringLiteral("Nothing Here")));
 
     // A folder opens its index page, as a drop of the folder does.
@@ -89,34 +89,34 @@ TEST_F(WindowTest, TypedPathsOfFilesAndFoldersOpenThem)
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));
     index.write("<!DOCTYPE html><title>Folder Index</title><p>index</p>");
     index.close();
-    interface.url()->setText(folder.path());
+    ui.addressField()->setText(folder.path());
     delegate->urlEntered();
-    EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(index.fileName()).toString());
+    EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(index.fileName()).toString());
     EXPECT_TRUE(waitForTitle(QStringLiteral("Folder Index")));
 
     // A folder without a page opens nothing: the field shows the page again.
     QTemporaryDir empty;
-    interface.url()->setText(empty.path());
+    ui.addressField()->setText(empty.path());
     delegate->urlEntered();
-    EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(index.fileName()).toString());
+    EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(index.fileName()).toString());
 
     // A path of nothing that exists stays an address.
-    interface.url()->setText(QStringLiteral("/no/such/page.html"));
+    ui.addressField()->setText(QStringLiteral("/no/such/page.html"));
     delegate->urlEntered();
-    EXPECT_EQ(interface.url()->text(), QStringLiteral("http:///no/such/page.html"));
+    EXPECT_EQ(ui.addressField()->text(), QStringLiteral("http:///no/such/page.html"));
 }
 
 TEST_F(WindowTest, WindowTitleShowsThePagesTitleWithTheProgramsName)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return interface.window()->windowTitle() == QStringLiteral("Input — Tessary"); }, 30000))
-        << interface.window()->windowTitle().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.window()->windowTitle() == QStringLiteral("Input — Tessary"); }, 30000))
+        << ui.window()->windowTitle().toStdString();
     delegate->openFiles({fixture("empty.html")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return interface.window()->windowTitle() == QStringLiteral("Nothing Here — Tessary"); }, 30000))
-        << interface.window()->windowTitle().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.window()->windowTitle() == QStringLiteral("Nothing Here — Tessary"); }, 30000))
+        << ui.window()->windowTitle().toStdString();
     // The welcome page is the program's own.
     delegate->webView()->load(TessaryAppDelegate::welcomeURL());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return interface.window()->windowTitle() == QStringLiteral("Tessary"); }, 30000))
-        << interface.window()->windowTitle().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.window()->windowTitle() == QStringLiteral("Tessary"); }, 30000))
+        << ui.window()->windowTitle().toStdString();
 }
 
 class MissingResourceTest : public WindowTest {
@@ -137,12 +137,12 @@ TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressFie
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
     EXPECT_EQ(shownMessage(), expected);
     Popover* popover = delegate->urlErrorWindow();
-    EXPECT_EQ(popover->parentWidget(), interface.window());
+    EXPECT_EQ(popover->parentWidget(), ui.window());
     EXPECT_EQ(popover->side(), Popover::Side::BelowRightwards);
     EXPECT_EQ(popover->viewMargin(), 10.0);
     EXPECT_TRUE(popover->isVisible());
     // The arrow's tip touches the address field, 15 from its start.
-    const AddressField* url = interface.url();
+    const AddressField* url = ui.addressField();
     const QPointF tip = url->mapToGlobal(QPointF(15, 0.75 * url->height()));
     EXPECT_EQ(popover->screenPoint(), tip);
     EXPECT_EQ(popover->geometry().top(), qRound(tip.y()));
@@ -166,28 +166,28 @@ TEST_F(MissingResourceTest, PopoverFollowsTheAddressFieldAndGoesWithIt)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
     Popover* popover = delegate->urlErrorWindow();
-    const AddressField* url = interface.url();
+    const AddressField* url = ui.addressField();
 
     // The size fields in place of the drop-down leave the field where it was.
     const QPointF tip = popover->screenPoint();
-    interface.sizeController()->setSizeChoiceVisible(false);
+    ui.sizeController()->setSizeChoiceVisible(false);
     EXPECT_EQ(popover->screenPoint(), tip);
-    interface.sizeController()->setSizeChoiceVisible(true);
+    ui.sizeController()->setSizeChoiceVisible(true);
 
     // Something new in the toolbar before the field moves it: the arrow follows.
-    auto* wide = new QLabel(QStringLiteral("a wide label before the address field"), interface.toolbar());
-    QAction* item = interface.toolbar()->insertWidget(interface.toolbar()->actions().value(0), wide);
-    interface.toolbar()->layout()->activate();
+    auto* wide = new QLabel(QStringLiteral("a wide label before the address field"), ui.toolbar());
+    QAction* item = ui.toolbar()->insertWidget(ui.toolbar()->actions().value(0), wide);
+    ui.toolbar()->layout()->activate();
     ASSERT_NE(url->mapToGlobal(QPointF(15, 0.75 * url->height())), tip) << "the field did not move";
     EXPECT_TRUE(QTest::qWaitFor([&] { return popover->screenPoint() == url->mapToGlobal(QPointF(15, 0.75 * url->height())); }, 5000));
     EXPECT_EQ(delegate->urlErrorWindow(), popover);
-    interface.toolbar()->removeAction(item);
+    ui.toolbar()->removeAction(item);
     wide->deleteLater();
 
     // Hiding the field closes the popover.
-    interface.url()->hide();
+    ui.addressField()->hide();
     EXPECT_EQ(delegate->urlErrorWindow(), nullptr);
-    interface.url()->show();
+    ui.addressField()->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() == nullptr; }, 30000));
 }
 
@@ -211,14 +211,14 @@ TEST_F(OpenerTest, NewWindowsOpenInTheView)
 {
     ASSERT_TRUE(waitForPixel(QPoint(100, 50), QColor(255, 0, 255)));
     const int pagesBefore = otherPages();
-    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(100, 50));
+    QTest::mouseClick(ui.pageView(), Qt::LeftButton, {}, QPoint(100, 50));
     ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
     EXPECT_EQ(delegate->webView()->mainFrameURL().query(), QStringLiteral("from=link"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return otherPages() == pagesBefore; }, 30000)) << "the new window was not closed";
 
     delegate->webView()->loadAndWait(QUrl::fromLocalFile(fixture("opener.html")), std::chrono::seconds(30));
     ASSERT_TRUE(waitForPixel(QPoint(100, 200), QColor(0, 255, 255)));
-    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(100, 200));
+    QTest::mouseClick(ui.pageView(), Qt::LeftButton, {}, QPoint(100, 200));
     ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
     EXPECT_EQ(delegate->webView()->mainFrameURL().query(), QStringLiteral("from=script"));
 }
@@ -236,7 +236,7 @@ TEST_F(OpenerTest, PageDialogsAreAskedInTheWindow)
         }
     });
     answer.start(50);
-    QTest::mouseClick(interface.pageView(), Qt::LeftButton, {}, QPoint(100, 350));
+    QTest::mouseClick(ui.pageView(), Qt::LeftButton, {}, QPoint(100, 350));
     // The page waits for the answer: ask it nothing before.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 30000));
     EXPECT_TRUE(waitForTitle(QStringLiteral("answer:no")));

@@ -1,8 +1,8 @@
 #include "WindowTestSupport.h"
 
-#include "engine/Browser.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
+#include "engine/Browser.h"
 #include "engine/WebView.h"
 
 #include <QApplication>
@@ -26,12 +26,12 @@ QString testOutput(const QString& name)
 
 void WindowTest::SetUp()
 {
-    delegate = std::make_unique<TessaryAppDelegate>(interface, sharedBrowser());
+    delegate = std::make_unique<TessaryAppDelegate>(ui, sharedBrowser());
     delegate->applicationWillFinishLaunching();
     ASSERT_NE(delegate->webView(), nullptr);
     if (page()) delegate->openFiles({fixture(page())});
-    interface.window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(interface.window()));
+    ui.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.window()));
     delegate->applicationDidFinishLaunching();
 }
 
@@ -50,14 +50,14 @@ bool WindowTest::waitForTitle(const QString& expected)
 
 QImage WindowTest::shownPage()
 {
-    const QImage window = interface.window()->grab().toImage();
-    const QRect view(interface.pageView()->mapTo(interface.window(), QPoint(0, 0)), interface.pageView()->size());
+    const QImage window = ui.window()->grab().toImage();
+    const QRect view(ui.pageView()->mapTo(ui.window(), QPoint(0, 0)), ui.pageView()->size());
     return window.copy(view);
 }
 
 QImage WindowTest::settledPage()
 {
-    PageView* view = interface.pageView();
+    PageView* view = ui.pageView();
     const auto frameFits = [view] {
         const QImage frame = view->currentFrame();
         return !frame.isNull() && frame.size() == (QSizeF(view->size()) * view->devicePixelRatioF()).toSize();

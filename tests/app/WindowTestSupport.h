@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainInterface.h"
+#include "app/MainWindowUi.h"
 #include "app/TessaryAppDelegate.h"
 #include "SharedBrowser.h"
 
@@ -37,6 +37,6 @@ protected:
     QImage settledPage();
     bool waitForPixel(QPoint p, QColor colour);
 
-    MainInterface interface;
+    MainWindowUi ui;
     std::unique_ptr<TessaryAppDelegate> delegate;
 };

@@ -3,12 +3,12 @@
 #include "app/ExportDialog.h"
 #include "app/ExportFormat.h"
 #include "app/FileButton.h"
+#include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowUi.h"
 #include "app/PageView.h"
 #include "app/ProgressWindow.h"
 #include "app/SizeController.h"
-#include "app/TessaryAppDelegate.h"
 #include "engine/WebView.h"
 #include "jobs/CaptureJob.h"
 #include "jobs/CapturePipeline.h"
@@ -68,7 +68,7 @@ void remember(const QString& key, const QVariant& value)
 
 } // namespace
 
-ExportController::ExportController(MainWindowUi& ui, TessaryAppDelegate& delegate)
+ExportController::ExportController(MainWindowUi& ui, MainController& delegate)
     : ui_(ui), delegate_(delegate)
 {
     exportAction_ = new QAction(tr("&Export..."), this);
@@ -224,7 +224,7 @@ void ExportController::capture()
     const bool afterLoad = waitingForLoad_;
     waitingForLoad_ = false;
     loadWait_->stop();
-    delegate_.clearErrorWindows();
+    delegate_.closeLoadErrorPopover();
     if (fTargetUrl.isEmpty()) return;
     if (!delegate_.webView()) {
         endExportWithoutReset();
@@ -265,7 +265,7 @@ void ExportController::writePsd(const Result<CaptureOutcome>& outcome)
     for (const QString& warning : outcome->warnings) qWarning("%s", qPrintable(warning));
     const QString path = fTargetUrl.toLocalFile();
     const Status written = PsdExport::write(*outcome->page, path, PsdWriteOptions{.compress = compress_});
-    const QString support = TessaryAppDelegate::supportAddress();
+    const QString support = MainController::supportAddress();
     if (!written && written.error().is(Error::NoLayers)) {
         QMetaObject::invokeMethod(this, [this, support, message = written.message()] {
             showReportAlert(message,
@@ -350,13 +350,13 @@ void ExportController::showReportAlert(const QString& message, const QString& in
     alert->setWindowModality(Qt::WindowModal);
     QPushButton* report = alert->addButton(tr("Report URL"), QMessageBox::ActionRole);
     alert->setDefaultButton(QMessageBox::Ok);
-    connect(report, &QPushButton::clicked, &delegate_, &TessaryAppDelegate::sendFeedback);
+    connect(report, &QPushButton::clicked, &delegate_, &MainController::sendFeedback);
     alert->open();
 }
 
 void ExportController::reset()
 {
-    delegate_.clearErrorWindows();
+    delegate_.closeLoadErrorPopover();
     fJob.reset();
     pipeline_.reset();
     delegate_.reloadInFreshView();

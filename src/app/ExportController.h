@@ -17,7 +17,7 @@ class MainWindowUi;
 class ProgressWindow;
 class QAction;
 class QTimer;
-class TessaryAppDelegate;
+class MainController;
 struct CaptureOutcome;
 
 // The window's exports: turns the page shown into a PSD or PNG file or a
@@ -28,7 +28,7 @@ class ExportController : public QObject, public FileExporter {
     Q_OBJECT
 
 public:
-    ExportController(MainWindowUi& ui, TessaryAppDelegate& delegate);
+    ExportController(MainWindowUi& ui, MainController& delegate);
     ~ExportController() override;
 
     void setExportEnabled(bool enabled);
@@ -96,7 +96,7 @@ private:
     void showReportAlert(const QString& message, const QString& informativeText);
 
     MainWindowUi& ui_;
-    TessaryAppDelegate& delegate_;
+    MainController& delegate_;
 
     QUrl fTargetUrl;
     std::shared_ptr<ProgressWindow> fProgress;

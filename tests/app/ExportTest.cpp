@@ -103,18 +103,18 @@ protected:
     // Marks the page, so that a page loaded afresh can be told apart.
     void markPage()
     {
-        ASSERT_TRUE(delegate->webView()->runScript(QStringLiteral("window.__exportMark = 1")));
+        ASSERT_TRUE(controller->webView()->runScript(QStringLiteral("window.__exportMark = 1")));
     }
 
     // After an export: no export state is left, and the page is loaded again
     // in a new page (without the mark) at the same address.
     void expectPageLoadedAfresh()
     {
-        EXPECT_EQ(delegate->exports()->progress(), nullptr);
-        EXPECT_EQ(delegate->exports()->job(), nullptr);
-        EXPECT_TRUE(delegate->exports()->targetUrl().isEmpty());
+        EXPECT_EQ(controller->exports()->progress(), nullptr);
+        EXPECT_EQ(controller->exports()->job(), nullptr);
+        EXPECT_TRUE(controller->exports()->targetUrl().isEmpty());
         ASSERT_TRUE(waitForTitle(QStringLiteral("Export Fixture")));
-        auto mark = delegate->webView()->runScript(QStringLiteral("typeof window.__exportMark"));
+        auto mark = controller->webView()->runScript(QStringLiteral("typeof window.__exportMark"));
         ASSERT_TRUE(mark);
         EXPECT_EQ(mark->toString(), QStringLiteral("undefined")) << "the page was not loaded again";
         EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(fixture("export.html")).toString());
@@ -137,15 +137,15 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
 {
     EXPECT_EQ(ui.psdButton()->filename(), QStringLiteral("Export Fixture.psd"));
     EXPECT_EQ(ui.pngButton()->filename(), QStringLiteral("Export Fixture.png"));
-    EXPECT_TRUE(delegate->exports()->screenshotAction()->isEnabled());
+    EXPECT_TRUE(controller->exports()->screenshotAction()->isEnabled());
     const QImage reference = settledPage();
     ASSERT_FALSE(reference.isNull());
     const QString referencePath = testOutput(QStringLiteral("export-reference.png"));
     ASSERT_TRUE(reference.save(referencePath));
     markPage();
 
-    delegate->exports()->export_();
-    ExportDialog* dialog = delegate->exports()->exportDialog();
+    controller->exports()->export_();
+    ExportDialog* dialog = controller->exports()->exportDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->typedName(), QStringLiteral("Export Fixture.psd"));
@@ -158,17 +158,17 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     dialog->smallerFileCheckBox()->setChecked(true);
     QTest::qWait(100);
     saveScreen(QStringLiteral("export-dialog.png"));
-    QSignalSpy ended(delegate->exports(), &ExportController::exportEnded);
+    QSignalSpy ended(controller->exports(), &ExportController::exportEnded);
     dialog->accept();
 
     // The progress dialog is up while the page is captured.
-    ASSERT_NE(delegate->exports()->progress(), nullptr);
-    EXPECT_EQ(delegate->exports()->targetUrl(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Layered.psd"))));
-    EXPECT_TRUE(delegate->exports()->progress()->window()->isVisible());
-    EXPECT_EQ(delegate->exports()->progress()->window()->parentWidget(), ui.window());
+    ASSERT_NE(controller->exports()->progress(), nullptr);
+    EXPECT_EQ(controller->exports()->targetUrl(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Layered.psd"))));
+    EXPECT_TRUE(controller->exports()->progress()->window()->isVisible());
+    EXPECT_EQ(controller->exports()->progress()->window()->parentWidget(), ui.window());
     bool capturing = false;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        ProgressWindow* progress = delegate->exports()->progress();
+        ProgressWindow* progress = controller->exports()->progress();
         if (progress && !capturing && progress->message().startsWith(QStringLiteral("Capturing layer"))) {
             capturing = true;
             saveScreen(QStringLiteral("export-progress.png"));
@@ -187,7 +187,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     EXPECT_EQ(document.value(QStringLiteral("width")).toInt(), 800);
     EXPECT_EQ(document.value(QStringLiteral("height")).toInt(), 600);
     EXPECT_EQ(document.value(QStringLiteral("compression")).toInt(), 1) << "the smaller file has compressed channels";
-    EXPECT_TRUE(delegate->exports()->compress()) << "the choice is kept for the next export";
+    EXPECT_TRUE(controller->exports()->compress()) << "the choice is kept for the next export";
     int layers = 0;
     QStringList texts;
     forEachLayer(document.value(QStringLiteral("layers")).toArray(), [&](const QJsonObject& layer) {
@@ -222,7 +222,7 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     expectPageLoadedAfresh();
 
     markPage();
-    delegate->exports()->copyScreenshotToClipboard();
+    controller->exports()->copyScreenshotToClipboard();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(data->hasFormat(QStringLiteral("image/png")));
@@ -246,7 +246,7 @@ TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)
     for (const char* name : {"page.png", "page.psd"}) {
         SCOPED_TRACE(name);
         const QString path = folder.filePath(QStringLiteral("missing folder/%1").arg(QLatin1String(name)));
-        delegate->exports()->exportToFile(QUrl::fromLocalFile(path));
+        controller->exports()->exportToFile(QUrl::fromLocalFile(path));
         ASSERT_TRUE(QTest::qWaitFor([&] { return alert() != nullptr; }, 10000)) << "no alert";
         EXPECT_EQ(alert()->text(), QStringLiteral("\"%1\" could not be created.").arg(path));
         alert()->close();
@@ -285,7 +285,7 @@ TEST_F(EmptyPageTest, PageWithoutLayersGivesTheReportAlertAndNoFile)
     ASSERT_TRUE(waitForTitle(QStringLiteral("Nothing Here")));
     QTemporaryDir folder;
     const QString psd = folder.filePath(QStringLiteral("empty.psd"));
-    delegate->exports()->exportToFile(QUrl::fromLocalFile(psd));
+    controller->exports()->exportToFile(QUrl::fromLocalFile(psd));
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QMessageBox* candidate : ui.window()->findChildren<QMessageBox*>())
@@ -294,14 +294,14 @@ TEST_F(EmptyPageTest, PageWithoutLayersGivesTheReportAlertAndNoFile)
     }, 10000)) << "no alert";
     EXPECT_EQ(box->text(), QStringLiteral("No layers were found on this page."));
     EXPECT_EQ(box->informativeText(), QStringLiteral("This could be a bug in Tessary - please report the URL to %1 so that the issue can be analyzed and fixed.")
-                                          .arg(TessaryAppDelegate::supportAddress()));
+                                          .arg(MainController::supportAddress()));
     QStringList buttons;
     for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Report URL")}));
     box->close();
     EXPECT_FALSE(QFile::exists(psd));
-    EXPECT_EQ(delegate->exports()->progress(), nullptr);
+    EXPECT_EQ(controller->exports()->progress(), nullptr);
 }
 
 class WelcomeTest : public WindowTest {
@@ -311,14 +311,14 @@ protected:
 
 TEST_F(WelcomeTest, WelcomePageOffersNoExport)
 {
-    QSignalSpy loaded(delegate.get(), &TessaryAppDelegate::pageLoaded);
+    QSignalSpy loaded(controller.get(), &MainController::pageLoaded);
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() > 0; }, 30000));
-    EXPECT_TRUE(delegate->isWelcomeURL());
+    EXPECT_TRUE(controller->isWelcomeURL());
     EXPECT_TRUE(ui.addressField()->text().isEmpty());
     EXPECT_FALSE(ui.psdButton()->isEnabled());
     EXPECT_FALSE(ui.pngButton()->isEnabled());
-    EXPECT_FALSE(delegate->exports()->screenshotAction()->isEnabled());
-    EXPECT_FALSE(delegate->exports()->exportAction()->isEnabled());
+    EXPECT_FALSE(controller->exports()->screenshotAction()->isEnabled());
+    EXPECT_FALSE(controller->exports()->exportAction()->isEnabled());
     EXPECT_EQ(ui.window()->focusWidget(), ui.addressField());
 }
 
@@ -343,7 +343,7 @@ protected:
         const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(server.readLine()).trimmed());
         ui.sizeController()->setSize({800, 600}, false);
         ui.addressField()->setText(address);
-        delegate->urlEntered();
+        controller->urlEntered();
         return waitForTitle(QStringLiteral("Slow Page")) ? address : QString();
     }
 
@@ -354,32 +354,32 @@ TEST_F(SlowPageTest, ExportOfALoadingPageWaitsForTheLoad)
 {
     const QString address = openSlowPage("3");
     ASSERT_FALSE(address.isEmpty()) << "the slow page did not open";
-    ASSERT_TRUE(delegate->webView()->isLoading()) << "the page finished loading too early for the test";
+    ASSERT_TRUE(controller->webView()->isLoading()) << "the page finished loading too early for the test";
 
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("slow.png"));
-    QSignalSpy ended(delegate->exports(), &ExportController::exportEnded);
-    delegate->exports()->startExport(QUrl::fromLocalFile(png));
-    ASSERT_NE(delegate->exports()->progress(), nullptr);
-    EXPECT_EQ(delegate->exports()->progress()->message(), QStringLiteral("Waiting for page to load..."));
+    QSignalSpy ended(controller->exports(), &ExportController::exportEnded);
+    controller->exports()->startExport(QUrl::fromLocalFile(png));
+    ASSERT_NE(controller->exports()->progress(), nullptr);
+    EXPECT_EQ(controller->exports()->progress()->message(), QStringLiteral("Waiting for page to load..."));
     QTest::qWait(500);
     EXPECT_FALSE(QFile::exists(png)) << "captured before the page had loaded";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, kExportTimeout));
     const QImage written(png);
     ASSERT_FALSE(written.isNull());
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == address; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->webView()->mainFrameURL().toString() == address; }, 30000));
     EXPECT_EQ(ui.psdButton()->filename(), QStringLiteral("Slow Page.psd"));
 }
 
 TEST_F(SlowPageTest, PageThatNeverFinishesIsCapturedAfterTheWait)
 {
     ASSERT_FALSE(openSlowPage("100").isEmpty()) << "the slow page did not open";
-    delegate->exports()->setLoadWaitSeconds(2);
+    controller->exports()->setLoadWaitSeconds(2);
 
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("stalled.png"));
-    delegate->exports()->exportToFile(QUrl::fromLocalFile(png));
+    controller->exports()->exportToFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull()) << "nothing was captured";
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
@@ -394,15 +394,15 @@ TEST_F(SlowPageTest, RefusedAddressShowsTheBrowsersErrorUnderTheAddressField)
     const QString address = QStringLiteral("127.0.0.1:%1/").arg(listener.serverPort());
     listener.close();
     ui.addressField()->setText(address);
-    delegate->urlEntered();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
-    auto* label = qobject_cast<QLabel*>(delegate->urlErrorWindow()->view());
+    controller->urlEntered();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->loadErrorPopover() != nullptr; }, 30000)) << "no popover";
+    auto* label = qobject_cast<QLabel*>(controller->loadErrorPopover()->view());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("The server refused the connection.\nnet::ERR_CONNECTION_REFUSED"));
     EXPECT_EQ(ui.addressField()->text(), QStringLiteral("http://") + address);
     // Without a compositor (as on Xvfb) the popover is cut to its outline,
     // so nothing black shows around its rounded corners and arrow.
-    Popover* popover = delegate->urlErrorWindow();
+    Popover* popover = controller->loadErrorPopover();
     if (!screenIsComposited()) {
         EXPECT_FALSE(popover->mask().contains(QPoint(0, 0)));
         EXPECT_TRUE(popover->mask().contains(popover->rect().center()));

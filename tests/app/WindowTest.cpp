@@ -37,7 +37,7 @@ TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
     const QImage page = shownPage();
     EXPECT_TRUE(near(page.pixel(740, 540), kBlue));
     EXPECT_TRUE(near(page.pixel(100, 100), kRed));
-    auto size = delegate->webView()->runScript(QStringLiteral("innerWidth + 'x' + innerHeight"));
+    auto size = controller->webView()->runScript(QStringLiteral("innerWidth + 'x' + innerHeight"));
     ASSERT_TRUE(size);
     EXPECT_EQ(size->toString(), QStringLiteral("800x600"));
     EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(fixture("input.html")).toString());
@@ -53,24 +53,24 @@ TEST_F(WindowTest, ShowsThePageAtTheChosenSizeAndPassesInputToIt)
     composed.setCommitString(QStringLiteral("日本"));
     QApplication::sendEvent(ui.pageView(), &composed);
     const bool typed = waitForTitle(QStringLiteral("typed:Hé 日本"));
-    auto title = delegate->webView()->mainFrameTitle();
+    auto title = controller->webView()->mainFrameTitle();
     EXPECT_TRUE(typed) << "title: " << (title ? title->toStdString() : title.message().toStdString());
 }
 
 TEST_F(WindowTest, TypedAddressesGetASchemeAndBadOnesRestoreTheField)
 {
     const QString page = QUrl::fromLocalFile(fixture("input.html")).toString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == page; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->webView()->mainFrameURL().toString() == page; }, 30000));
 
     ui.addressField()->setText(QStringLiteral("a page with spaces"));
-    delegate->urlEntered();
+    controller->urlEntered();
     EXPECT_EQ(ui.addressField()->text(), page) << "an address that does not parse gives way to the page's";
 
     // Port 9 (discard) refuses the connection: the load fails at once.
     ui.addressField()->setText(QStringLiteral("127.0.0.1:9/typed"));
-    delegate->urlEntered();
+    controller->urlEntered();
     EXPECT_EQ(ui.addressField()->text(), QStringLiteral("http://127.0.0.1:9/typed"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == QStringLiteral("http://127.0.0.1:9/typed"); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->webView()->mainFrameURL().toString() == QStringLiteral("http://127.0.0.1:9/typed"); }, 30000));
 }
 
 TEST_F(WindowTest, TypedPathsOfFilesAndFoldersOpenThem)
@@ -78,7 +78,7 @@ TEST_F(WindowTest, TypedPathsOfFilesAndFoldersOpenThem)
     ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
     const QString page = fixture("empty.html");
     ui.addressField()->setText(page);
-    delegate->urlEntered();
+    controller->urlEntered();
     EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(page).toString());
     EXPECT_TRUE(waitForTitle(QStringLiteral("Nothing Here")));
 
@@ -90,19 +90,19 @@ TEST_F(WindowTest, TypedPathsOfFilesAndFoldersOpenThem)
     index.write("<!DOCTYPE html><title>Folder Index</title><p>index</p>");
     index.close();
     ui.addressField()->setText(folder.path());
-    delegate->urlEntered();
+    controller->urlEntered();
     EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(index.fileName()).toString());
     EXPECT_TRUE(waitForTitle(QStringLiteral("Folder Index")));
 
     // A folder without a page opens nothing: the field shows the page again.
     QTemporaryDir empty;
     ui.addressField()->setText(empty.path());
-    delegate->urlEntered();
+    controller->urlEntered();
     EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(index.fileName()).toString());
 
     // A path of nothing that exists stays an address.
     ui.addressField()->setText(QStringLiteral("/no/such/page.html"));
-    delegate->urlEntered();
+    controller->urlEntered();
     EXPECT_EQ(ui.addressField()->text(), QStringLiteral("http:///no/such/page.html"));
 }
 
@@ -110,11 +110,11 @@ TEST_F(WindowTest, WindowTitleShowsThePagesTitleWithTheProgramsName)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui.window()->windowTitle() == QStringLiteral("Input — Tessary"); }, 30000))
         << ui.window()->windowTitle().toStdString();
-    delegate->openFiles({fixture("empty.html")});
+    controller->openFiles({fixture("empty.html")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return ui.window()->windowTitle() == QStringLiteral("Nothing Here — Tessary"); }, 30000))
         << ui.window()->windowTitle().toStdString();
     // The welcome page is the program's own.
-    delegate->webView()->load(TessaryAppDelegate::welcomeURL());
+    controller->webView()->load(MainController::welcomeURL());
     EXPECT_TRUE(QTest::qWaitFor([&] { return ui.window()->windowTitle() == QStringLiteral("Tessary"); }, 30000))
         << ui.window()->windowTitle().toStdString();
 }
@@ -125,7 +125,7 @@ protected:
 
     QString shownMessage() const
     {
-        Popover* popover = delegate->urlErrorWindow();
+        Popover* popover = controller->loadErrorPopover();
         auto* label = popover ? qobject_cast<QLabel*>(popover->view()) : nullptr;
         return label ? label->text() : QString();
     }
@@ -134,9 +134,9 @@ protected:
 TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressField)
 {
     const QString expected = QStringLiteral("Missing resources: When opening local files,\nplease include all files and folders required by the page.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->loadErrorPopover() != nullptr; }, 30000)) << "no popover";
     EXPECT_EQ(shownMessage(), expected);
-    Popover* popover = delegate->urlErrorWindow();
+    Popover* popover = controller->loadErrorPopover();
     EXPECT_EQ(popover->parentWidget(), ui.window());
     EXPECT_EQ(popover->side(), Popover::Side::BelowRightwards);
     EXPECT_EQ(popover->viewMargin(), 10.0);
@@ -148,24 +148,24 @@ TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressFie
     EXPECT_EQ(popover->geometry().top(), qRound(tip.y()));
 
     // The first message stays until the popover is cleared.
-    delegate->showURLMessage(QStringLiteral("second"));
-    EXPECT_EQ(delegate->urlErrorWindow(), popover);
+    controller->showLoadProblem(QStringLiteral("second"));
+    EXPECT_EQ(controller->loadErrorPopover(), popover);
     EXPECT_EQ(shownMessage(), expected);
-    delegate->clearErrorWindows();
-    EXPECT_EQ(delegate->urlErrorWindow(), nullptr);
-    delegate->clearErrorWindows();
-    delegate->showURLMessage(QStringLiteral("second"));
+    controller->closeLoadErrorPopover();
+    EXPECT_EQ(controller->loadErrorPopover(), nullptr);
+    controller->closeLoadErrorPopover();
+    controller->showLoadProblem(QStringLiteral("second"));
     EXPECT_EQ(shownMessage(), QStringLiteral("second"));
 
     // A new load clears it.
-    delegate->openFiles({fixture("input.html")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() == nullptr; }, 30000));
+    controller->openFiles({fixture("input.html")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->loadErrorPopover() == nullptr; }, 30000));
 }
 
 TEST_F(MissingResourceTest, PopoverFollowsTheAddressFieldAndGoesWithIt)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
-    Popover* popover = delegate->urlErrorWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->loadErrorPopover() != nullptr; }, 30000)) << "no popover";
+    Popover* popover = controller->loadErrorPopover();
     const AddressField* url = ui.addressField();
 
     // The size fields in place of the drop-down leave the field where it was.
@@ -180,15 +180,15 @@ TEST_F(MissingResourceTest, PopoverFollowsTheAddressFieldAndGoesWithIt)
     ui.toolbar()->layout()->activate();
     ASSERT_NE(url->mapToGlobal(QPointF(15, 0.75 * url->height())), tip) << "the field did not move";
     EXPECT_TRUE(QTest::qWaitFor([&] { return popover->screenPoint() == url->mapToGlobal(QPointF(15, 0.75 * url->height())); }, 5000));
-    EXPECT_EQ(delegate->urlErrorWindow(), popover);
+    EXPECT_EQ(controller->loadErrorPopover(), popover);
     ui.toolbar()->removeAction(item);
     wide->deleteLater();
 
     // Hiding the field closes the popover.
     ui.addressField()->hide();
-    EXPECT_EQ(delegate->urlErrorWindow(), nullptr);
+    EXPECT_EQ(controller->loadErrorPopover(), nullptr);
     ui.addressField()->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() == nullptr; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->loadErrorPopover() == nullptr; }, 30000));
 }
 
 class OpenerTest : public WindowTest {
@@ -213,14 +213,14 @@ TEST_F(OpenerTest, NewWindowsOpenInTheView)
     const int pagesBefore = otherPages();
     QTest::mouseClick(ui.pageView(), Qt::LeftButton, {}, QPoint(100, 50));
     ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
-    EXPECT_EQ(delegate->webView()->mainFrameURL().query(), QStringLiteral("from=link"));
+    EXPECT_EQ(controller->webView()->mainFrameURL().query(), QStringLiteral("from=link"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return otherPages() == pagesBefore; }, 30000)) << "the new window was not closed";
 
-    delegate->webView()->loadAndWait(QUrl::fromLocalFile(fixture("opener.html")), std::chrono::seconds(30));
+    controller->webView()->loadAndWait(QUrl::fromLocalFile(fixture("opener.html")), std::chrono::seconds(30));
     ASSERT_TRUE(waitForPixel(QPoint(100, 200), QColor(0, 255, 255)));
     QTest::mouseClick(ui.pageView(), Qt::LeftButton, {}, QPoint(100, 200));
     ASSERT_TRUE(waitForTitle(QStringLiteral("Input")));
-    EXPECT_EQ(delegate->webView()->mainFrameURL().query(), QStringLiteral("from=script"));
+    EXPECT_EQ(controller->webView()->mainFrameURL().query(), QStringLiteral("from=script"));
 }
 
 TEST_F(OpenerTest, PageDialogsAreAskedInTheWindow)

@@ -26,24 +26,24 @@ QString testOutput(const QString& name)
 
 void WindowTest::SetUp()
 {
-    delegate = std::make_unique<TessaryAppDelegate>(ui, sharedBrowser());
-    delegate->applicationWillFinishLaunching();
-    ASSERT_NE(delegate->webView(), nullptr);
-    if (page()) delegate->openFiles({fixture(page())});
+    controller = std::make_unique<MainController>(ui, sharedBrowser());
+    controller->createWebView();
+    ASSERT_NE(controller->webView(), nullptr);
+    if (page()) controller->openFiles({fixture(page())});
     ui.window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.window()));
-    delegate->applicationDidFinishLaunching();
+    controller->finishStartup();
 }
 
 void WindowTest::TearDown()
 {
-    delegate.reset();
+    controller.reset();
 }
 
 bool WindowTest::waitForTitle(const QString& expected)
 {
     return QTest::qWaitFor([&] {
-        auto title = delegate->webView()->mainFrameTitle();
+        auto title = controller->webView()->mainFrameTitle();
         return title && *title == expected;
     }, 30000);
 }

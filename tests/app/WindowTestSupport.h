@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/MainController.h"
 #include "app/MainWindowUi.h"
-#include "app/TessaryAppDelegate.h"
 #include "SharedBrowser.h"
 
 #include <gtest/gtest.h>
@@ -38,5 +38,5 @@ protected:
     bool waitForPixel(QPoint p, QColor colour);
 
     MainWindowUi ui;
-    std::unique_ptr<TessaryAppDelegate> delegate;
+    std::unique_ptr<MainController> controller;
 };

@@ -1,4 +1,4 @@
-#include "app/TessaryAppDelegate.h"
+#include "app/MainController.h"
 
 #include "app/AddressField.h"
 #include "app/ExportController.h"
@@ -25,47 +25,42 @@
 #include <QMessageBox>
 #include <QTimer>
 
-TessaryAppDelegate::TessaryAppDelegate(MainWindowUi& ui, Browser& browser, QObject* parent)
+MainController::MainController(MainWindowUi& ui, Browser& browser, QObject* parent)
     : QObject(parent), ui_(ui), browser_(browser)
 {
-    connect(ui_.addressField(), &QLineEdit::returnPressed, this, &TessaryAppDelegate::urlEntered);
-    connect(ui_.openFileAction(), &QAction::triggered, this, &TessaryAppDelegate::openFile);
-    connect(ui_.openLocationAction(), &QAction::triggered, this, &TessaryAppDelegate::openLocation);
-    connect(ui_.sendFeedbackAction(), &QAction::triggered, this, &TessaryAppDelegate::sendFeedback);
+    connect(ui_.addressField(), &QLineEdit::returnPressed, this, &MainController::urlEntered);
+    connect(ui_.openFileAction(), &QAction::triggered, this, &MainController::openFile);
+    connect(ui_.openLocationAction(), &QAction::triggered, this, &MainController::openLocation);
+    connect(ui_.sendFeedbackAction(), &QAction::triggered, this, &MainController::sendFeedback);
     connect(ui_.quitAction(), &QAction::triggered, ui_.window(), &QWidget::close);
     exports_ = std::make_unique<ExportController>(ui_, *this);
 }
 
-TessaryAppDelegate::~TessaryAppDelegate()
+MainController::~MainController()
 {
     exports_.reset();
     ui_.pageView()->setWebView(nullptr);
 }
 
-QString TessaryAppDelegate::supportAddress()
+QString MainController::supportAddress()
 {
     return QStringLiteral("support@tessary.app");
 }
 
-void TessaryAppDelegate::reloadInFreshView()
+void MainController::reloadInFreshView()
 {
     const QUrl url = webView_ ? webView_->mainFrameURL() : QUrl();
     createWebView();
     if (webView_ && !url.isEmpty()) webView_->load(url);
 }
 
-void TessaryAppDelegate::applicationWillFinishLaunching()
-{
-    createWebView();
-}
-
-void TessaryAppDelegate::applicationDidFinishLaunching()
+void MainController::finishStartup()
 {
     if (webView_ && webView_->mainFrameURL().isEmpty()) openURL(welcomeURL());
     ui_.window()->moveFocusTo(ui_.addressField());
 }
 
-void TessaryAppDelegate::createWebView()
+void MainController::createWebView()
 {
     PageView* view = ui_.pageView();
     view->setWebView(nullptr);
@@ -79,11 +74,11 @@ void TessaryAppDelegate::createWebView()
         return;
     }
     webView_ = std::move(*page);
-    connect(webView_.get(), &WebView::loadStarted, this, &TessaryAppDelegate::didStartProvisionalLoad, Qt::QueuedConnection);
-    connect(webView_.get(), &WebView::loadFinished, this, &TessaryAppDelegate::didFinishLoad, Qt::QueuedConnection);
-    connect(webView_.get(), &WebView::loadFailed, this, &TessaryAppDelegate::didFailLoad, Qt::QueuedConnection);
-    connect(webView_.get(), &WebView::resourceLoadFailed, this, &TessaryAppDelegate::didFailResourceLoad, Qt::QueuedConnection);
-    connect(webView_.get(), &WebView::crashed, this, &TessaryAppDelegate::didCrash, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::loadStarted, this, &MainController::onLoadStarted, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::loadFinished, this, &MainController::onLoadFinished, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::loadFailed, this, &MainController::onLoadFailed, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::resourceLoadFailed, this, &MainController::onResourceLoadFailed, Qt::QueuedConnection);
+    connect(webView_.get(), &WebView::crashed, this, &MainController::onPageCrashed, Qt::QueuedConnection);
     connect(webView_.get(), &WebView::titleChanged, this, [this](const QString& title) {
         pageTitle_ = title;
         updateButtonFilenames();
@@ -93,9 +88,9 @@ void TessaryAppDelegate::createWebView()
     ui_.sizeController()->setPageView(view);
 }
 
-void TessaryAppDelegate::urlEntered()
+void MainController::urlEntered()
 {
-    clearErrorWindows();
+    closeLoadErrorPopover();
     QString text = ui_.addressField()->text();
     if (text.isEmpty() || !webView_) return;
     // A path of an existing file or folder opens as a drop of it would;
@@ -113,7 +108,7 @@ void TessaryAppDelegate::urlEntered()
     ui_.addressField()->setText(webView_->mainFrameURL().toString());
 }
 
-void TessaryAppDelegate::openFile()
+void MainController::openFile()
 {
     auto* dialog = new QFileDialog(ui_.window(), tr("Open"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -128,18 +123,18 @@ void TessaryAppDelegate::openFile()
     dialog->open();
 }
 
-void TessaryAppDelegate::openLocation()
+void MainController::openLocation()
 {
     ui_.window()->moveFocusTo(ui_.addressField());
     ui_.addressField()->selectAll();
 }
 
-void TessaryAppDelegate::sendFeedback()
+void MainController::sendFeedback()
 {
     QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + supportAddress()));
 }
 
-void TessaryAppDelegate::openFiles(const QStringList& documents)
+void MainController::openFiles(const QStringList& documents)
 {
     QStringList paths;
     QList<QUrl> addresses;
@@ -157,30 +152,30 @@ void TessaryAppDelegate::openFiles(const QStringList& documents)
     openURL(UrlToOpen::fromUrls(urls));
 }
 
-void TessaryAppDelegate::openURL(const QUrl& url)
+void MainController::openURL(const QUrl& url)
 {
     if (webView_ && !url.isEmpty()) webView_->load(url);
 }
 
-QUrl TessaryAppDelegate::welcomeURL()
+QUrl MainController::welcomeURL()
 {
     return QUrl::fromLocalFile(Resources::path(QStringLiteral("welcome"), QStringLiteral("html")));
 }
 
-bool TessaryAppDelegate::isWelcomeURL() const
+bool MainController::isWelcomeURL() const
 {
     return webView_ && webView_->mainFrameURL().path() == welcomeURL().path();
 }
 
 // --- Loading ----------------------------------------------------------------------
 
-void TessaryAppDelegate::didStartProvisionalLoad()
+void MainController::onLoadStarted()
 {
-    clearErrorWindows();
+    closeLoadErrorPopover();
     ui_.addressField()->setText(isWelcomeURL() ? QString() : webView_->mainFrameURL().toString());
 }
 
-void TessaryAppDelegate::didFinishLoad()
+void MainController::onLoadFinished()
 {
     updateButtonFilenames();
     exports_->setExportEnabled(!isWelcomeURL());
@@ -188,75 +183,75 @@ void TessaryAppDelegate::didFinishLoad()
     exports_->pageFinishedLoading();
 }
 
-void TessaryAppDelegate::didFailLoad(const LoadFailure& failure)
+void MainController::onLoadFailed(const LoadFailure& failure)
 {
     const char* prefix = failure.kind == LoadFailure::Kind::Provisional ? "provisional load failed" : "load failed";
     qWarning("%s: %s %s", prefix, qPrintable(failure.errorText), qPrintable(failure.url));
     // An export waiting for this page ends; the popover says why.
     exports_->pageFailedToLoad();
-    showURLError(failure);
+    showLoadFailure(failure);
 }
 
-void TessaryAppDelegate::didFailResourceLoad(const LoadFailure& failure)
+void MainController::onResourceLoadFailed(const LoadFailure& failure)
 {
     qWarning("resource loading error: %s %s", qPrintable(failure.errorText), qPrintable(failure.url));
-    if (isLocalFileError(failure)) showURLError(failure);
+    if (isLocalFileError(failure)) showLoadFailure(failure);
 }
 
-void TessaryAppDelegate::didCrash()
+void MainController::onPageCrashed()
 {
     qWarning("the page crashed: %s", webView_ ? qPrintable(webView_->mainFrameURL().toString()) : "");
     // A capture fails by itself and starts over with a new page; otherwise
     // the view keeps its last frame and says what happened.
     if (exports_->capturing()) return;
     exports_->pageFailedToLoad();
-    showURLMessage(tr("The page stopped working (the browser's page process ended).\nEnter the address again to reload it."));
+    showLoadProblem(tr("The page stopped working (the browser's page process ended).\nEnter the address again to reload it."));
 }
 
-bool TessaryAppDelegate::isLocalFileError(const LoadFailure& failure)
+bool MainController::isLocalFileError(const LoadFailure& failure)
 {
     return failure.isFileURL();
 }
 
-void TessaryAppDelegate::showURLError(const LoadFailure& failure)
+void MainController::showLoadFailure(const LoadFailure& failure)
 {
-    showURLMessage(isLocalFileError(failure) ? tr("Missing resources: When opening local files,\nplease include all files and folders required by the page.")
+    showLoadProblem(isLocalFileError(failure) ? tr("Missing resources: When opening local files,\nplease include all files and folders required by the page.")
                                            : LoadErrorText::describe(failure.errorText));
     updateButtonFilenames();
 }
 
 // --- File names -------------------------------------------------------------------
 
-QString TessaryAppDelegate::proposedFileName() const
+QString MainController::proposedFileName() const
 {
     // The title the page last announced: asking the page itself could wait
     // behind a dialog the page shows.
     return FileNames::proposedFileName(pageTitle_, webView_ ? webView_->mainFrameURL().toString() : QString());
 }
 
-QString TessaryAppDelegate::windowTitle(const std::optional<QString>& pageTitle)
+QString MainController::windowTitle(const std::optional<QString>& pageTitle)
 {
     const QString name = QStringLiteral("Tessary");
     const QString title = pageTitle ? pageTitle->simplified() : QString();
     return title.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(title, name);
 }
 
-void TessaryAppDelegate::updateWindowTitle()
+void MainController::updateWindowTitle()
 {
     // The welcome page is the program's own: its name alone.
     ui_.window()->setWindowTitle(windowTitle(isWelcomeURL() ? std::nullopt : pageTitle_));
 }
 
-void TessaryAppDelegate::updateButtonFilenames()
+void MainController::updateButtonFilenames()
 {
     const QString name = proposedFileName();
     ui_.psdButton()->setFilename(name + QStringLiteral(".psd"));
     ui_.pngButton()->setFilename(name + QStringLiteral(".png"));
 }
 
-void TessaryAppDelegate::showURLMessage(const QString& message)
+void MainController::showLoadProblem(const QString& message)
 {
-    if (fUrlError) return;
+    if (loadErrorPopover_) return;
     MainWindow* window = ui_.window();
     auto* label = new QLabel(message);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -268,32 +263,32 @@ void TessaryAppDelegate::showURLMessage(const QString& message)
     label->setFont(font);
     label->adjustSize();
 
-    fUrlError = new Popover(label, urlErrorPoint(), window, Popover::Side::BelowRightwards, 0);
-    fUrlError->setViewMargin(10);
-    fUrlError->show();
+    loadErrorPopover_ = new Popover(label, loadErrorPopoverTip(), window, Popover::Side::BelowRightwards, 0);
+    loadErrorPopover_->setViewMargin(10);
+    loadErrorPopover_->show();
     // The toolbar may lay the field out anew (the size fields come and go):
     // the popover follows it, and goes when the field is hidden.
     ui_.addressField()->installEventFilter(this);
 }
 
-QPointF TessaryAppDelegate::urlErrorPoint() const
+QPointF MainController::loadErrorPopoverTip() const
 {
     // The arrow points into the address field, a little way from its start.
     const AddressField* url = ui_.addressField();
     return QPointF(url->mapTo(ui_.window(), QPoint(0, 0))) + QPointF(15, 0.75 * url->height());
 }
 
-bool TessaryAppDelegate::eventFilter(QObject* watched, QEvent* event)
+bool MainController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui_.addressField() && fUrlError) {
+    if (watched == ui_.addressField() && loadErrorPopover_) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
-            fUrlError->setPoint(urlErrorPoint(), fUrlError->side());
+            loadErrorPopover_->setPoint(loadErrorPopoverTip(), loadErrorPopover_->side());
             break;
         case QEvent::Hide:
             // The field itself hidden, not the whole window.
-            if (!ui_.addressField()->isVisibleTo(ui_.window())) clearErrorWindows();
+            if (!ui_.addressField()->isVisibleTo(ui_.window())) closeLoadErrorPopover();
             break;
         default:
             break;
@@ -302,12 +297,12 @@ bool TessaryAppDelegate::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TessaryAppDelegate::clearErrorWindows()
+void MainController::closeLoadErrorPopover()
 {
     ui_.addressField()->removeEventFilter(this);
-    if (!fUrlError) return;
-    Popover* popover = fUrlError.data();
-    fUrlError.clear();
+    if (!loadErrorPopover_) return;
+    Popover* popover = loadErrorPopover_.data();
+    loadErrorPopover_.clear();
     popover->hide();
     delete popover;
 }

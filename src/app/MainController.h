@@ -22,20 +22,25 @@ class WebView;
 // the address field and the drag-out buttons, and reports load failures.
 //
 // Exports are its ExportController's.
-class TessaryAppDelegate : public QObject {
+class MainController : public QObject {
     Q_OBJECT
 
 public:
-    TessaryAppDelegate(MainWindowUi& ui, Browser& browser, QObject* parent = nullptr);
-    ~TessaryAppDelegate() override;
+    MainController(MainWindowUi& ui, Browser& browser, QObject* parent = nullptr);
+    ~MainController() override;
 
-    // Launch steps: the web view first, then the documents, then the
-    // welcome page when nothing was opened.
-    void applicationWillFinishLaunching();
-    void openFiles(const QStringList& documents);
-    void applicationDidFinishLaunching();
-
+    // Starting up: createWebView first, then openFiles with the documents
+    // asked for, then, once the window is shown, finishStartup.
+    //
+    // Makes a new web view and shows it in the page view, in place of the
+    // one shown before (an alert says when the browser cannot make one).
     void createWebView();
+    // Opens files, folders and addresses: the one page among them to load.
+    void openFiles(const QStringList& documents);
+    // Loads the welcome page when nothing was opened, and puts the keyboard
+    // focus in the address field.
+    void finishStartup();
+
     WebView* webView() const { return webView_.get(); }
     MainWindowUi& ui() const { return ui_; }
 
@@ -47,10 +52,11 @@ public:
     static QUrl welcomeURL();
     bool isWelcomeURL() const;
     // Shows a load problem under the address field; the first stays until cleared.
-    void showURLMessage(const QString& message);
-    void clearErrorWindows();
+    void showLoadProblem(const QString& message);
+    // Closes the load-problem popover, if one is shown.
+    void closeLoadErrorPopover();
     // The popover showing a load problem, null when none is shown.
-    Popover* urlErrorWindow() const { return fUrlError.data(); }
+    Popover* loadErrorPopover() const { return loadErrorPopover_.data(); }
     // Whether a failed load was of a local file (a page opened from disk
     // that misses some of its files).
     static bool isLocalFileError(const LoadFailure& failure);
@@ -85,22 +91,22 @@ signals:
     void pageLoaded();
 
 private:
-
-    void didStartProvisionalLoad();
-    void didFinishLoad();
-    void didFailLoad(const LoadFailure& failure);
-    void didFailResourceLoad(const LoadFailure& failure);
-    void didCrash();
-    void showURLError(const LoadFailure& failure);
+    // The web view's loading, followed in the window.
+    void onLoadStarted();
+    void onLoadFinished();
+    void onLoadFailed(const LoadFailure& failure);
+    void onResourceLoadFailed(const LoadFailure& failure);
+    void onPageCrashed();
+    void showLoadFailure(const LoadFailure& failure);
     // Where the popover's arrow points, in the window: into the address field.
-    QPointF urlErrorPoint() const;
+    QPointF loadErrorPopoverTip() const;
     void openURL(const QUrl& url);
 
     MainWindowUi& ui_;
     Browser& browser_;
     std::unique_ptr<WebView> webView_;
     // Owned by the main window as its child window.
-    QPointer<Popover> fUrlError;
+    QPointer<Popover> loadErrorPopover_;
     std::optional<QString> pageTitle_;
 
     // Declared after the web view: destroyed first, while its page exists.

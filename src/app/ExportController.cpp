@@ -3,12 +3,12 @@
 #include "app/ExportDialog.h"
 #include "app/ExportFormat.h"
 #include "app/FileButton.h"
-#include "app/MainController.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowUi.h"
 #include "app/PageView.h"
 #include "app/ProgressWindow.h"
 #include "app/SizeController.h"
+#include "app/SupportAddress.h"
 #include "engine/WebView.h"
 #include "jobs/CaptureJob.h"
 #include "jobs/CapturePipeline.h"
@@ -68,24 +68,22 @@ void remember(const QString& key, const QVariant& value)
 
 } // namespace
 
-ExportController::ExportController(MainWindowUi& ui, MainController& delegate)
-    : ui_(ui), delegate_(delegate)
+ExportController::ExportController(MainWindowUi& ui, QObject* parent) : QObject(parent), ui_(ui)
 {
     exportAction_ = new QAction(tr("&Export..."), this);
     exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    connect(exportAction_, &QAction::triggered, this, &ExportController::export_);
-    screenshotMenu_ = new QAction(tr("&Copy Screenshot"), this);
-    screenshotMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    connect(screenshotMenu_, &QAction::triggered, this, &ExportController::copyScreenshotToClipboard);
-    scrollThrough_ = new QAction(tr("&Scroll Through Pages Before Capturing Their Full Height"), this);
-    scrollThrough_->setCheckable(true);
-    scrollThrough_->setToolTip(tr("Sections that appear on scroll and images loaded near the window are captured "
-                                  "as a reader who scrolled through the page sees them."));
-    scrollThrough_->setChecked(remembered(kScrollThroughKey, true).toBool());
-    connect(scrollThrough_, &QAction::toggled, this, [](bool on) { remember(kScrollThroughKey, on); });
+    screenshotAction_ = new QAction(tr("&Copy Screenshot"), this);
+    screenshotAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(screenshotAction_, &QAction::triggered, this, &ExportController::copyScreenshotToClipboard);
+    scrollThroughAction_ = new QAction(tr("&Scroll Through Pages Before Capturing Their Full Height"), this);
+    scrollThroughAction_->setCheckable(true);
+    scrollThroughAction_->setToolTip(tr("Sections that appear on scroll and images loaded near the window are captured "
+                                        "as a reader who scrolled through the page sees them."));
+    scrollThroughAction_->setChecked(remembered(kScrollThroughKey, true).toBool());
+    connect(scrollThroughAction_, &QAction::toggled, this, [](bool on) { remember(kScrollThroughKey, on); });
     ui_.insertExportAction(exportAction_);
-    ui_.insertExportAction(screenshotMenu_);
-    ui_.insertExportAction(scrollThrough_);
+    ui_.insertExportAction(screenshotAction_);
+    ui_.insertExportAction(scrollThroughAction_);
     ui_.psdButton()->setExporter(this);
     ui_.pngButton()->setExporter(this);
     setExportEnabled(false);
@@ -97,8 +95,8 @@ ExportController::ExportController(MainWindowUi& ui, MainController& delegate)
 
 ExportController::~ExportController()
 {
-    if (fJob) fJob->cancel();
-    if (fProgress) fProgress->close();
+    if (job_) job_->cancel();
+    if (progress_) progress_->close();
 }
 
 void ExportController::setExportEnabled(bool enabled)
@@ -106,7 +104,12 @@ void ExportController::setExportEnabled(bool enabled)
     ui_.psdButton()->setEnabled(enabled);
     ui_.pngButton()->setEnabled(enabled);
     exportAction_->setEnabled(enabled);
-    screenshotMenu_->setEnabled(enabled);
+    screenshotAction_->setEnabled(enabled);
+}
+
+WebView* ExportController::webView() const
+{
+    return ui_.pageView()->webView();
 }
 
 CaptureOptions ExportController::captureOptions() const
@@ -120,7 +123,7 @@ CaptureOptions ExportController::captureOptions() const
     options.textLayers = createTextLayers_;
     options.shapes = shapeLayers_;
     options.maxLayerDepth = ExportFormat::maxLayerDepth(maximizeCompatibility_);
-    options.scrollThrough = scrollThrough_->isChecked();
+    options.scrollThrough = scrollThroughAction_->isChecked();
     return options;
 }
 
@@ -131,10 +134,10 @@ ExportDialog* ExportController::exportDialog() const
     return exportDialog_.data();
 }
 
-void ExportController::export_()
+void ExportController::openExportDialog(const QString& fileName)
 {
-    if (exportDialog_ || fProgress) return;
-    auto* dialog = new ExportDialog(ui_.window(), exportFolder(), delegate_.proposedFileName());
+    if (exportDialog_ || progress_) return;
+    auto* dialog = new ExportDialog(ui_.window(), exportFolder(), fileName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     exportDialog_ = dialog;
@@ -167,15 +170,15 @@ void ExportController::exportToFile(const QUrl& fileUrl)
 
 bool ExportController::startExport(const QUrl& fileUrl)
 {
-    WebView* view = delegate_.webView();
-    if (fProgress || !view) return false;
-    fProgress = shareProgress(ProgressWindow::open(ui_.window(), tr("Capturing page")));
-    fTargetUrl = fileUrl;
+    WebView* view = webView();
+    if (progress_ || !view) return false;
+    progress_ = shareProgress(ProgressWindow::open(ui_.window(), tr("Capturing page")));
+    targetUrl_ = fileUrl;
     if (!view->isLoading()) {
         capture();
         return true;
     }
-    fProgress->setMessage(tr("Waiting for page to load..."));
+    progress_->setMessage(tr("Waiting for page to load..."));
     waitingForLoad_ = true;
     loadWait_->start(loadWaitSeconds_ * 1000);
     return true;
@@ -185,8 +188,8 @@ void ExportController::pageFinishedLoading()
 {
     // An export that waited for the load starts now (once: a page that loads
     // again while it is captured does not start a second capture).
-    WebView* view = delegate_.webView();
-    if (waitingForLoad_ && !fTargetUrl.isEmpty() && view && !view->isLoading()) capture();
+    WebView* view = webView();
+    if (waitingForLoad_ && !targetUrl_.isEmpty() && view && !view->isLoading()) capture();
 }
 
 void ExportController::pageFailedToLoad()
@@ -196,7 +199,7 @@ void ExportController::pageFailedToLoad()
 
 void ExportController::loadWaitExpired()
 {
-    WebView* view = delegate_.webView();
+    WebView* view = webView();
     if (!waitingForLoad_ || !view) return;
     // A page that keeps loading (a stalled script or font host) is captured
     // as far as it has come, once its document is there.
@@ -213,9 +216,9 @@ void ExportController::endExportWithoutReset()
 {
     waitingForLoad_ = false;
     loadWait_->stop();
-    fTargetUrl.clear();
-    if (fProgress) fProgress->close();
-    fProgress.reset();
+    targetUrl_.clear();
+    if (progress_) progress_->close();
+    progress_.reset();
     emit exportEnded();
 }
 
@@ -224,9 +227,9 @@ void ExportController::capture()
     const bool afterLoad = waitingForLoad_;
     waitingForLoad_ = false;
     loadWait_->stop();
-    delegate_.closeLoadErrorPopover();
-    if (fTargetUrl.isEmpty()) return;
-    if (!delegate_.webView()) {
+    emit captureStarting();
+    if (targetUrl_.isEmpty()) return;
+    if (!webView()) {
         endExportWithoutReset();
         return;
     }
@@ -234,8 +237,8 @@ void ExportController::capture()
     // viewport's size and captured.
     ui_.pageView()->setCaptureInProgress(true);
     QTimer::singleShot(250, this, [this, afterLoad] {
-        WebView* view = delegate_.webView();
-        if (!view || fTargetUrl.isEmpty()) return;
+        WebView* view = webView();
+        if (!view || targetUrl_.isEmpty()) return;
         pipeline_ = std::make_unique<CapturePipeline>(*view, captureOptions());
         const Status prepared = pipeline_->prepare(afterLoad);
         for (const QString& warning : pipeline_->warnings()) qWarning("%s", qPrintable(warning));
@@ -244,12 +247,12 @@ void ExportController::capture()
             reset();
             return;
         }
-        if (ExportFormat::isPngFile(fTargetUrl)) {
+        if (ExportFormat::isPngFile(targetUrl_)) {
             capturePng();
             reset();
             return;
         }
-        fJob = pipeline_->captureLayers(fProgress,
+        job_ = pipeline_->captureLayers(progress_,
             [this](Result<CaptureOutcome> outcome) { writePsd(outcome); },
             [this] { QMetaObject::invokeMethod(this, &ExportController::reset, Qt::QueuedConnection); });
     });
@@ -263,9 +266,9 @@ void ExportController::writePsd(const Result<CaptureOutcome>& outcome)
         return;
     }
     for (const QString& warning : outcome->warnings) qWarning("%s", qPrintable(warning));
-    const QString path = fTargetUrl.toLocalFile();
+    const QString path = targetUrl_.toLocalFile();
     const Status written = PsdExport::write(*outcome->page, path, PsdWriteOptions{.compress = compress_});
-    const QString support = MainController::supportAddress();
+    const QString support = supportAddress();
     if (!written && written.error().is(Error::NoLayers)) {
         QMetaObject::invokeMethod(this, [this, support, message = written.message()] {
             showReportAlert(message,
@@ -292,7 +295,7 @@ void ExportController::writePsd(const Result<CaptureOutcome>& outcome)
 
 Result<QByteArray> ExportController::capturePngData()
 {
-    WebView* view = delegate_.webView();
+    WebView* view = webView();
     if (!view) return Error::engine(tr("There is no page to capture."));
     ui_.pageView()->setCaptureInProgress(true);
     if (!pipeline_) {
@@ -304,7 +307,7 @@ Result<QByteArray> ExportController::capturePngData()
 
 void ExportController::capturePng()
 {
-    const QString path = fTargetUrl.toLocalFile();
+    const QString path = targetUrl_.toLocalFile();
     auto png = capturePngData();
     if (!png) {
         showError(tr("The page could not be captured: %1").arg(png.message()));
@@ -318,7 +321,7 @@ void ExportController::capturePng()
 
 void ExportController::copyScreenshotToClipboard()
 {
-    if (fProgress || !delegate_.webView()) return;
+    if (progress_ || !webView()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto png = capturePngData();
     QApplication::restoreOverrideCursor();
@@ -350,19 +353,19 @@ void ExportController::showReportAlert(const QString& message, const QString& in
     alert->setWindowModality(Qt::WindowModal);
     QPushButton* report = alert->addButton(tr("Report URL"), QMessageBox::ActionRole);
     alert->setDefaultButton(QMessageBox::Ok);
-    connect(report, &QPushButton::clicked, &delegate_, &MainController::sendFeedback);
+    connect(report, &QPushButton::clicked, this, &ExportController::reportRequested);
     alert->open();
 }
 
 void ExportController::reset()
 {
-    delegate_.closeLoadErrorPopover();
-    fJob.reset();
+    // The pipeline holds the web view that is about to be replaced.
+    job_.reset();
     pipeline_.reset();
-    delegate_.reloadInFreshView();
+    emit pageReleased();
     ui_.pageView()->setCaptureInProgress(false);
-    fTargetUrl.clear();
-    if (fProgress) fProgress->close();
-    fProgress.reset();
+    targetUrl_.clear();
+    if (progress_) progress_->close();
+    progress_.reset();
     emit exportEnded();
 }

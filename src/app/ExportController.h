@@ -17,25 +17,27 @@ class MainWindowUi;
 class ProgressWindow;
 class QAction;
 class QTimer;
-class MainController;
+class WebView;
 struct CaptureOutcome;
 
-// The window's exports: turns the page shown into a PSD or PNG file or a
-// clipboard image. Owns the save dialog, the drag-out buttons' files, the
-// progress dialog, the capture and its alerts. Every export ends with
-// reset(), which loads the page again in a fresh web view.
+// The window's exports: turns the page shown (the page view's web view) into
+// a PSD or PNG file or a clipboard image. Owns the save dialog, the drag-out
+// buttons' files, the progress dialog, the capture and its alerts. Every
+// export ends with reset(), after which pageReleased asks the owner to load
+// the page again in a fresh web view.
 class ExportController : public QObject, public FileExporter {
     Q_OBJECT
 
 public:
-    ExportController(MainWindowUi& ui, MainController& delegate);
+    explicit ExportController(MainWindowUi& ui, QObject* parent = nullptr);
     ~ExportController() override;
 
     void setExportEnabled(bool enabled);
 
-    // Runs the save dialog (which keeps the name's extension in step with
-    // its format choice); accepting it starts the export.
-    void export_();
+    // Runs the save dialog, proposing `fileName` (a base name without
+    // extension); the dialog keeps the name's extension in step with its
+    // format choice, and accepting it starts the export.
+    void openExportDialog(const QString& fileName);
     // Exports the page to `fileUrl` (a PNG when its extension is "png", else
     // a PSD) and returns once the export has ended, so that a drag-out
     // button's file exists when the drop is completed.
@@ -50,7 +52,8 @@ public:
     Result<QByteArray> capturePngData();
     void copyScreenshotToClipboard();
     void showError(const QString& message);
-    // Ends an export: the page is loaded again in a fresh web view.
+    // Ends an export; pageReleased has the page loaded again in a fresh web
+    // view.
     void reset();
 
     // What the page's loading means for an export: one waiting for the load
@@ -58,23 +61,25 @@ public:
     // fails by itself).
     void pageFinishedLoading();
     void pageFailedToLoad();
-    bool capturing() const { return fJob != nullptr; }
+    bool capturing() const { return job_ != nullptr; }
 
-    // The export's state: the file being written, the progress dialog and the
-    // capture job while they exist, and the save dialog while it is open.
-    QUrl targetUrl() const { return fTargetUrl; }
-    ProgressWindow* progress() const { return fProgress.get(); }
-    std::shared_ptr<CaptureJob> job() const { return fJob; }
+    // The export's state: the file being written, the progress dialog and
+    // the capture job while they exist, and the save dialog while it is open.
+    QUrl targetUrl() const { return targetUrl_; }
+    ProgressWindow* progress() const { return progress_.get(); }
+    std::shared_ptr<CaptureJob> job() const { return job_; }
     ExportDialog* exportDialog() const;
     bool maximizeCompatibility() const { return maximizeCompatibility_; }
     // Whether PSD files are written with compressed channels: the save
     // dialog's last choice, also used by the drag-out button.
     bool compress() const { return compress_; }
+    // The "Export..." menu item. The owner connects it to openExportDialog,
+    // with the name it proposes for the page's files.
     QAction* exportAction() const { return exportAction_; }
-    QAction* screenshotAction() const { return screenshotMenu_; }
+    QAction* screenshotAction() const { return screenshotAction_; }
     // Whether a whole-height export first scrolls through the page as a
     // reader would (checked unless the user turned it off; remembered).
-    QAction* scrollThroughAction() const { return scrollThrough_; }
+    QAction* scrollThroughAction() const { return scrollThroughAction_; }
 
     // How long an export waits for a page that is still loading before it
     // captures what has loaded (30 s unless set).
@@ -84,8 +89,20 @@ public:
 signals:
     // An export ended: the file is written, or its failure was reported.
     void exportEnded();
+    // The page is about to be laid out and captured: the owner closes the
+    // load-problem popover.
+    void captureStarting();
+    // An export is done with the page, which it left laid out for its
+    // capture: the owner closes the load-problem popover and loads the page
+    // again in a fresh web view (and shows that in the page view).
+    void pageReleased();
+    // The user asked to report the page a capture failed on (an alert's
+    // "Report URL" button).
+    void reportRequested();
 
 private:
+    // The page shown: the page view's web view, null when there is none.
+    WebView* webView() const;
     CaptureOptions captureOptions() const;
     void loadWaitExpired();
     void endExportWithoutReset();
@@ -96,12 +113,11 @@ private:
     void showReportAlert(const QString& message, const QString& informativeText);
 
     MainWindowUi& ui_;
-    MainController& delegate_;
 
-    QUrl fTargetUrl;
-    std::shared_ptr<ProgressWindow> fProgress;
+    QUrl targetUrl_;
+    std::shared_ptr<ProgressWindow> progress_;
     std::unique_ptr<CapturePipeline> pipeline_;
-    std::shared_ptr<CaptureJob> fJob;
+    std::shared_ptr<CaptureJob> job_;
     bool maximizeCompatibility_ = false;
     bool createTextLayers_ = false;
     bool compress_ = false;
@@ -112,6 +128,6 @@ private:
     QTimer* loadWait_ = nullptr;
     QPointer<ExportDialog> exportDialog_;
     QAction* exportAction_ = nullptr;
-    QAction* screenshotMenu_ = nullptr;
-    QAction* scrollThrough_ = nullptr;
+    QAction* screenshotAction_ = nullptr;
+    QAction* scrollThroughAction_ = nullptr;
 };

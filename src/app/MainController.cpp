@@ -9,6 +9,7 @@
 #include "app/PageView.h"
 #include "app/Popover.h"
 #include "app/SizeController.h"
+#include "app/SupportAddress.h"
 #include "app/UrlToOpen.h"
 #include "engine/Browser.h"
 #include "engine/Resources.h"
@@ -33,18 +34,20 @@ MainController::MainController(MainWindowUi& ui, Browser& browser, QObject* pare
     connect(ui_.openLocationAction(), &QAction::triggered, this, &MainController::openLocation);
     connect(ui_.sendFeedbackAction(), &QAction::triggered, this, &MainController::sendFeedback);
     connect(ui_.quitAction(), &QAction::triggered, ui_.window(), &QWidget::close);
-    exports_ = std::make_unique<ExportController>(ui_, *this);
+    exports_ = std::make_unique<ExportController>(ui_);
+    connect(exports_->exportAction(), &QAction::triggered, this, [this] { exports_->openExportDialog(proposedFileName()); });
+    connect(exports_.get(), &ExportController::captureStarting, this, &MainController::closeLoadErrorPopover);
+    connect(exports_.get(), &ExportController::pageReleased, this, [this] {
+        closeLoadErrorPopover();
+        reloadInFreshView();
+    });
+    connect(exports_.get(), &ExportController::reportRequested, this, &MainController::sendFeedback);
 }
 
 MainController::~MainController()
 {
     exports_.reset();
     ui_.pageView()->setWebView(nullptr);
-}
-
-QString MainController::supportAddress()
-{
-    return QStringLiteral("support@tessary.app");
 }
 
 void MainController::reloadInFreshView()

@@ -21,7 +21,10 @@ class WebView;
 // loads what the user types, drops or opens, follows the page's loading in
 // the address field and the drag-out buttons, and reports load failures.
 //
-// Exports are its ExportController's.
+// Exports are its ExportController's: the controller tells it how the page's
+// loading goes, proposes the exported files' name when its export item is
+// chosen, and answers its signals (the popover closes, the page is loaded
+// afresh after an export, a report goes by mail).
 class MainController : public QObject {
     Q_OBJECT
 
@@ -77,9 +80,6 @@ public:
     void reloadInFreshView();
     // The exports of the page shown: save dialog, drag-out files, clipboard.
     ExportController* exports() const { return exports_.get(); }
-
-    // The support mail address, in alerts and feedback mails.
-    static QString supportAddress();
 
 protected:
     // Keeps the load-problem popover at the address field as the toolbar

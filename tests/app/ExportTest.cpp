@@ -8,6 +8,7 @@
 #include "app/Popover.h"
 #include "app/ProgressWindow.h"
 #include "app/SizeController.h"
+#include "app/SupportAddress.h"
 #include "app/WindowCompositing.h"
 #include "engine/WebView.h"
 #include "ProcessRun.h"
@@ -144,7 +145,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     ASSERT_TRUE(reference.save(referencePath));
     markPage();
 
-    controller->exports()->export_();
+    controller->exports()->exportAction()->trigger();
     ExportDialog* dialog = controller->exports()->exportDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -294,7 +295,7 @@ TEST_F(EmptyPageTest, PageWithoutLayersGivesTheReportAlertAndNoFile)
     }, 10000)) << "no alert";
     EXPECT_EQ(box->text(), QStringLiteral("No layers were found on this page."));
     EXPECT_EQ(box->informativeText(), QStringLiteral("This could be a bug in Tessary - please report the URL to %1 so that the issue can be analyzed and fixed.")
-                                          .arg(MainController::supportAddress()));
+                                          .arg(supportAddress()));
     QStringList buttons;
     for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));
     buttons.sort();

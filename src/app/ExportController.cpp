@@ -234,9 +234,10 @@ void ExportController::capture()
         return;
     }
     // The view keeps its last frame while the page is laid out at the
-    // viewport's size and captured.
+    // viewport's size and captured; the window gets its pause to show that
+    // (and the progress dialog) before the capture holds the main thread.
     ui_.pageView()->setCaptureInProgress(true);
-    QTimer::singleShot(250, this, [this, afterLoad] {
+    QTimer::singleShot(pauseBeforeCapture_, this, [this, afterLoad] {
         WebView* view = webView();
         if (!view || targetUrl_.isEmpty()) return;
         pipeline_ = std::make_unique<CapturePipeline>(*view, captureOptions());

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 class CaptureJob;
@@ -86,6 +87,18 @@ public:
     int loadWaitSeconds() const { return loadWaitSeconds_; }
     void setLoadWaitSeconds(int seconds) { loadWaitSeconds_ = seconds; }
 
+    // How long the window's event loop runs between freezing the page view
+    // and preparing the capture. Preparing holds the main thread (it lays the
+    // page out at the viewport's size and lets it settle), and a PNG or
+    // clipboard capture holds it to the end; the pause lets the progress
+    // dialog be mapped and painted, the closed popover leave the screen and
+    // screencast frames already on their way be dropped first, so the window
+    // shows its last frame under the dialog all along. Tests that do not
+    // look at the window meanwhile shorten it.
+    static constexpr std::chrono::milliseconds kPauseBeforeCapture{250};
+    std::chrono::milliseconds pauseBeforeCapture() const { return pauseBeforeCapture_; }
+    void setPauseBeforeCapture(std::chrono::milliseconds pause) { pauseBeforeCapture_ = pause; }
+
 signals:
     // An export ended: the file is written, or its failure was reported.
     void exportEnded();
@@ -125,6 +138,7 @@ private:
     // An export waits for the page to finish loading.
     bool waitingForLoad_ = false;
     int loadWaitSeconds_ = 30;
+    std::chrono::milliseconds pauseBeforeCapture_ = kPauseBeforeCapture;
     QTimer* loadWait_ = nullptr;
     QPointer<ExportDialog> exportDialog_;
     QAction* exportAction_ = nullptr;

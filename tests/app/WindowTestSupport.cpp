@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "app/ExportController.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
 #include "engine/Browser.h"
@@ -8,6 +9,15 @@
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
+
+namespace {
+
+// The exports' pause before a capture (ExportController::kPauseBeforeCapture
+// in the program).
+constexpr std::chrono::milliseconds kTestPauseBeforeCapture{10};
+
+} // namespace
 
 QString fixture(const char* name)
 {
@@ -27,6 +37,10 @@ QString testOutput(const QString& name)
 void WindowTest::SetUp()
 {
     controller = std::make_unique<MainController>(ui, sharedBrowser());
+    // The tests look at the page and the files an export writes, not at the
+    // window while a capture holds the main thread: a pause of one short
+    // turn of the event loop does for them.
+    controller->exports()->setPauseBeforeCapture(kTestPauseBeforeCapture);
     controller->createWebView();
     ASSERT_NE(controller->webView(), nullptr);
     if (page()) controller->openFiles({fixture(page())});

@@ -87,7 +87,7 @@ void saveScreen(const QString& name)
     QGuiApplication::primaryScreen()->grabWindow(0).save(testOutput(name));
 }
 
-class ExportTest : public WindowTest {
+class ExportControllerTest : public WindowTest {
 protected:
     const char* page() const override { return "export.html"; }
 
@@ -134,7 +134,7 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
+TEST_F(ExportControllerTest, SaveDialogWritesALayeredPsdLikeThePage)
 {
     EXPECT_EQ(ui.psdButton()->filename(), QStringLiteral("Export Fixture.psd"));
     EXPECT_EQ(ui.pngButton()->filename(), QStringLiteral("Export Fixture.png"));
@@ -207,7 +207,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     expectPageLoadedAfresh();
 }
 
-TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
+TEST_F(ExportControllerTest, PngButtonAndClipboardGiveThePageAsShown)
 {
     const QImage reference = settledPage();
     ASSERT_FALSE(reference.isNull());
@@ -242,7 +242,7 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     ui.sizeController()->setScale(1);
 }
 
-TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)
+TEST_F(ExportControllerTest, UnwritableFilesGiveAnAlertAndNoFile)
 {
     for (const char* name : {"page.png", "page.psd"}) {
         SCOPED_TRACE(name);

@@ -50,7 +50,7 @@ public:
     // The dialog and its parts; null once closed.
     QDialog* window() const { return window_.data(); }
     QLabel* label() const { return label_.data(); }
-    QProgressBar* indicator() const { return indicator_.data(); }
+    QProgressBar* progressBar() const { return progressBar_.data(); }
 
     // Work announced and done so far, in thousandths, as applied on the main
     // thread (the bar shows them scaled when they exceed its range).
@@ -73,7 +73,7 @@ private:
 
     QPointer<QDialog> window_;
     QPointer<QLabel> label_;
-    QPointer<QProgressBar> indicator_;
+    QPointer<QProgressBar> progressBar_;
 
     std::uint64_t maximum_ = 0;
     std::uint64_t value_ = 0;

@@ -103,10 +103,10 @@ signals:
     // An export ended: the file is written, or its failure was reported.
     void exportEnded();
     // The page is about to be laid out and captured: the owner closes the
-    // load-problem popover.
+    // load-error popover.
     void captureStarting();
     // An export is done with the page, which it left laid out for its
-    // capture: the owner closes the load-problem popover and loads the page
+    // capture: the owner closes the load-error popover and loads the page
     // again in a fresh web view (and shows that in the page view).
     void pageReleased();
     // The user asked to report the page a capture failed on (an alert's

@@ -208,7 +208,7 @@ void MainController::onPageCrashed()
     // the view keeps its last frame and says what happened.
     if (exports_->capturing()) return;
     exports_->pageFailedToLoad();
-    showLoadProblem(tr("The page stopped working (the browser's page process ended).\nEnter the address again to reload it."));
+    showLoadError(tr("The page stopped working (the browser's page process ended).\nEnter the address again to reload it."));
 }
 
 bool MainController::isLocalFileError(const LoadFailure& failure)
@@ -218,8 +218,8 @@ bool MainController::isLocalFileError(const LoadFailure& failure)
 
 void MainController::showLoadFailure(const LoadFailure& failure)
 {
-    showLoadProblem(isLocalFileError(failure) ? tr("Missing resources: When opening local files,\nplease include all files and folders required by the page.")
-                                           : LoadErrorText::describe(failure.errorText));
+    showLoadError(isLocalFileError(failure) ? tr("Missing resources: When opening local files,\nplease include all files and folders required by the page.")
+                                          : LoadErrorText::describe(failure.errorText));
     updateButtonFilenames();
 }
 
@@ -252,7 +252,7 @@ void MainController::updateButtonFilenames()
     ui_.pngButton()->setFilename(name + QStringLiteral(".png"));
 }
 
-void MainController::showLoadProblem(const QString& message)
+void MainController::showLoadError(const QString& message)
 {
     if (loadErrorPopover_) return;
     MainWindow* window = ui_.window();

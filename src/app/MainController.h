@@ -55,8 +55,8 @@ public:
     static QUrl welcomeURL();
     bool isWelcomeURL() const;
     // Shows a load problem under the address field; the first stays until cleared.
-    void showLoadProblem(const QString& message);
-    // Closes the load-problem popover, if one is shown.
+    void showLoadError(const QString& message);
+    // Closes the load-error popover, if one is shown.
     void closeLoadErrorPopover();
     // The popover showing a load problem, null when none is shown.
     Popover* loadErrorPopover() const { return loadErrorPopover_.data(); }
@@ -82,7 +82,7 @@ public:
     ExportController* exports() const { return exports_.get(); }
 
 protected:
-    // Keeps the load-problem popover at the address field as the toolbar
+    // Keeps the load-error popover at the address field as the toolbar
     // lays the field out anew; hiding the field closes the popover.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

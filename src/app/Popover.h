@@ -58,7 +58,7 @@ public:
     // The side that keeps the popover on the visible `screen`, preferring
     // below; `frame` is the parent window's frame (the screen without one).
     static Side automaticSide(const QSizeF& viewSize, const QPointF& point, double distance, const Metrics& metrics,
-                             const QRectF& screen, const QRectF& frame);
+                              const QRectF& screen, const QRectF& frame);
     // The box with its arrow, in window coordinates, for a view at `viewFrame`.
     static QPainterPath outline(const QRectF& viewFrame, Side side, bool hasArrow, const Metrics& metrics);
 

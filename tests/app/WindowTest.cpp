@@ -148,13 +148,13 @@ TEST_F(MissingResourceTest, LocalPageMissingAFileShowsAPopoverUnderTheAddressFie
     EXPECT_EQ(popover->geometry().top(), qRound(tip.y()));
 
     // The first message stays until the popover is cleared.
-    controller->showLoadProblem(QStringLiteral("second"));
+    controller->showLoadError(QStringLiteral("second"));
     EXPECT_EQ(controller->loadErrorPopover(), popover);
     EXPECT_EQ(shownMessage(), expected);
     controller->closeLoadErrorPopover();
     EXPECT_EQ(controller->loadErrorPopover(), nullptr);
     controller->closeLoadErrorPopover();
-    controller->showLoadProblem(QStringLiteral("second"));
+    controller->showLoadError(QStringLiteral("second"));
     EXPECT_EQ(shownMessage(), QStringLiteral("second"));
 
     // A new load clears it.

@@ -213,7 +213,7 @@ void SizeController::updateSizeMenuItems()
         if (sizeMatch(kPresets[tag])) match = tag;
     }
     selectItem(items_[std::size_t(match)]);
-    checkCustomSizeHidden();
+    updateCurrentSizeItems();
 }
 
 void SizeController::selectItem(QAction* item)
@@ -228,7 +228,7 @@ int SizeController::indexOfSelectedItem() const
     return int(menu_->actions().indexOf(selectedItem_));
 }
 
-void SizeController::checkCustomSizeHidden()
+void SizeController::updateCurrentSizeItems()
 {
     const bool hidden = indexOfSelectedItem() > 1;
     const QList<QAction*> actions = menu_->actions();

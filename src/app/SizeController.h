@@ -49,7 +49,9 @@ public:
     static QString deviceName(int tag);
     bool sizeMatch(ViewportSize size) const;
     void updateSizeMenuItems();
-    void checkCustomSizeHidden();
+    // Shows the current-size entries (and the separator after them) only
+    // while one of them is selected.
+    void updateCurrentSizeItems();
     void selectSize(int tag);
 
     // (view width, view height), the height ViewportSize::kContentHeight in

@@ -1,14 +1,14 @@
 #include "app/ExportController.h"
 
+#include "app/ExportDialog.h"
 #include "app/ExportFormat.h"
-#include "app/ExportPanel.h"
 #include "app/FileButton.h"
-#include "app/MainInterface.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowUi.h"
 #include "app/PageView.h"
 #include "app/ProgressWindow.h"
 #include "app/SizeController.h"
-#include "app/TessaryAppDelegate.h"
+#include "app/SupportAddress.h"
 #include "engine/WebView.h"
 #include "jobs/CaptureJob.h"
 #include "jobs/CapturePipeline.h"
@@ -41,11 +41,11 @@ QString& exportFolder()
     return folder;
 }
 
-// The progress sheet is shared with the capture job, whose worker thread may
+// The progress dialog is shared with the capture job, whose worker thread may
 // let go of it last: it is then deleted on the main thread.
-std::shared_ptr<ProgressWindow> shareProgress(std::unique_ptr<ProgressWindow> sheet)
+std::shared_ptr<ProgressWindow> shareProgress(std::unique_ptr<ProgressWindow> dialog)
 {
-    return std::shared_ptr<ProgressWindow>(sheet.release(), [](ProgressWindow* progress) {
+    return std::shared_ptr<ProgressWindow>(dialog.release(), [](ProgressWindow* progress) {
         if (QThread::currentThread() == progress->thread())
             delete progress;
         else
@@ -68,26 +68,24 @@ void remember(const QString& key, const QVariant& value)
 
 } // namespace
 
-ExportController::ExportController(MainInterface& interface, TessaryAppDelegate& delegate)
-    : interface_(interface), delegate_(delegate)
+ExportController::ExportController(MainWindowUi& ui, QObject* parent) : QObject(parent), ui_(ui)
 {
     exportAction_ = new QAction(tr("&Export..."), this);
     exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    connect(exportAction_, &QAction::triggered, this, &ExportController::export_);
-    screenshotMenu_ = new QAction(tr("&Copy Screenshot"), this);
-    screenshotMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    connect(screenshotMenu_, &QAction::triggered, this, &ExportController::copyScreenshotToClipboard);
-    scrollThrough_ = new QAction(tr("&Scroll Through Pages Before Capturing Their Full Height"), this);
-    scrollThrough_->setCheckable(true);
-    scrollThrough_->setToolTip(tr("Sections that appear on scroll and images loaded near the window are captured "
-                                  "as a reader who scrolled through the page sees them."));
-    scrollThrough_->setChecked(remembered(kScrollThroughKey, true).toBool());
-    connect(scrollThrough_, &QAction::toggled, this, [](bool on) { remember(kScrollThroughKey, on); });
-    interface_.insertExportAction(exportAction_);
-    interface_.insertExportAction(screenshotMenu_);
-    interface_.insertExportAction(scrollThrough_);
-    interface_.psdButton()->setHandler(this);
-    interface_.pngButton()->setHandler(this);
+    screenshotAction_ = new QAction(tr("&Copy Screenshot"), this);
+    screenshotAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(screenshotAction_, &QAction::triggered, this, &ExportController::copyScreenshotToClipboard);
+    scrollThroughAction_ = new QAction(tr("&Scroll Through Pages Before Capturing Their Full Height"), this);
+    scrollThroughAction_->setCheckable(true);
+    scrollThroughAction_->setToolTip(tr("Sections that appear on scroll and images loaded near the window are captured "
+                                        "as a reader who scrolled through the page sees them."));
+    scrollThroughAction_->setChecked(remembered(kScrollThroughKey, true).toBool());
+    connect(scrollThroughAction_, &QAction::toggled, this, [](bool on) { remember(kScrollThroughKey, on); });
+    ui_.insertExportAction(exportAction_);
+    ui_.insertExportAction(screenshotAction_);
+    ui_.insertExportAction(scrollThroughAction_);
+    ui_.psdButton()->setExporter(this);
+    ui_.pngButton()->setExporter(this);
     setExportEnabled(false);
 
     loadWait_ = new QTimer(this);
@@ -97,22 +95,27 @@ ExportController::ExportController(MainInterface& interface, TessaryAppDelegate&
 
 ExportController::~ExportController()
 {
-    if (fJob) fJob->cancel();
-    if (fProgress) fProgress->close();
+    if (job_) job_->cancel();
+    if (progress_) progress_->close();
 }
 
 void ExportController::setExportEnabled(bool enabled)
 {
-    interface_.psdButton()->setEnabled(enabled);
-    interface_.pngButton()->setEnabled(enabled);
+    ui_.psdButton()->setEnabled(enabled);
+    ui_.pngButton()->setEnabled(enabled);
     exportAction_->setEnabled(enabled);
-    screenshotMenu_->setEnabled(enabled);
+    screenshotAction_->setEnabled(enabled);
+}
+
+WebView* ExportController::webView() const
+{
+    return ui_.pageView()->webView();
 }
 
 CaptureOptions ExportController::captureOptions() const
 {
-    const PageView* view = interface_.pageView();
-    const SizeController* sizes = interface_.sizeController();
+    const PageView* view = ui_.pageView();
+    const SizeController* sizes = ui_.sizeController();
     CaptureOptions options;
     options.viewport = Size{double(std::max(view->width(), 1)), double(std::max(view->height(), 1))};
     options.fullHeight = sizes->useContentHeight();
@@ -120,44 +123,44 @@ CaptureOptions ExportController::captureOptions() const
     options.textLayers = createTextLayers_;
     options.shapes = shapeLayers_;
     options.maxLayerDepth = ExportFormat::maxLayerDepth(maximizeCompatibility_);
-    options.scrollThrough = scrollThrough_->isChecked();
+    options.scrollThrough = scrollThroughAction_->isChecked();
     return options;
 }
 
 // --- Save dialog ------------------------------------------------------------------
 
-ExportPanel* ExportController::savePanel() const
+ExportDialog* ExportController::exportDialog() const
 {
-    return savePanel_.data();
+    return exportDialog_.data();
 }
 
-void ExportController::export_()
+void ExportController::openExportDialog(const QString& fileName)
 {
-    if (savePanel_ || fProgress) return;
-    auto* panel = new ExportPanel(interface_.window(), exportFolder(), delegate_.proposedFileName());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowModality(Qt::WindowModal);
-    savePanel_ = panel;
-    connect(panel, &QDialog::finished, this, [this, panel](int result) {
+    if (exportDialog_ || progress_) return;
+    auto* dialog = new ExportDialog(ui_.window(), exportFolder(), fileName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    exportDialog_ = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
         if (result != QDialog::Accepted) return;
-        const int index = panel->formatIndex();
-        const QUrl file = ExportFormat::fileURLForFormat(panel->fileURL(), index);
+        const int index = dialog->formatIndex();
+        const QUrl file = ExportFormat::fileURLForFormat(dialog->fileURL(), index);
         if (file.isEmpty()) return;
         maximizeCompatibility_ = ExportFormat::maximizeCompatibility(index);
-        createTextLayers_ = panel->textLayers();
-        shapeLayers_ = panel->shapeLayers();
-        compress_ = panel->smallerFile();
-        exportFolder() = panel->directory().absolutePath();
-        panel->hide();
+        createTextLayers_ = dialog->textLayers();
+        shapeLayers_ = dialog->shapeLayers();
+        compress_ = dialog->smallerFile();
+        exportFolder() = dialog->directory().absolutePath();
+        dialog->hide();
         qInfo("Save as %s", qPrintable(file.toString()));
         startExport(file);
     });
-    panel->open();
+    dialog->open();
 }
 
 // --- Export -----------------------------------------------------------------------
 
-void ExportController::createFile(const QUrl& fileUrl)
+void ExportController::exportToFile(const QUrl& fileUrl)
 {
     // A drop is completed with the file: wait here until it is written.
     QEventLoop loop;
@@ -167,15 +170,15 @@ void ExportController::createFile(const QUrl& fileUrl)
 
 bool ExportController::startExport(const QUrl& fileUrl)
 {
-    WebView* view = delegate_.webView();
-    if (fProgress || !view) return false;
-    fProgress = shareProgress(ProgressWindow::blockWindow(interface_.window(), tr("Capturing page")));
-    fTargetUrl = fileUrl;
+    WebView* view = webView();
+    if (progress_ || !view) return false;
+    progress_ = shareProgress(ProgressWindow::open(ui_.window(), tr("Capturing page")));
+    targetUrl_ = fileUrl;
     if (!view->isLoading()) {
         capture();
         return true;
     }
-    fProgress->setMessage(tr("Waiting for page to load..."));
+    progress_->setMessage(tr("Waiting for page to load..."));
     waitingForLoad_ = true;
     loadWait_->start(loadWaitSeconds_ * 1000);
     return true;
@@ -185,8 +188,8 @@ void ExportController::pageFinishedLoading()
 {
     // An export that waited for the load starts now (once: a page that loads
     // again while it is captured does not start a second capture).
-    WebView* view = delegate_.webView();
-    if (waitingForLoad_ && !fTargetUrl.isEmpty() && view && !view->isLoading()) capture();
+    WebView* view = webView();
+    if (waitingForLoad_ && !targetUrl_.isEmpty() && view && !view->isLoading()) capture();
 }
 
 void ExportController::pageFailedToLoad()
@@ -196,7 +199,7 @@ void ExportController::pageFailedToLoad()
 
 void ExportController::loadWaitExpired()
 {
-    WebView* view = delegate_.webView();
+    WebView* view = webView();
     if (!waitingForLoad_ || !view) return;
     // A page that keeps loading (a stalled script or font host) is captured
     // as far as it has come, once its document is there.
@@ -213,9 +216,9 @@ void ExportController::endExportWithoutReset()
 {
     waitingForLoad_ = false;
     loadWait_->stop();
-    fTargetUrl.clear();
-    if (fProgress) fProgress->close();
-    fProgress.reset();
+    targetUrl_.clear();
+    if (progress_) progress_->close();
+    progress_.reset();
     emit exportEnded();
 }
 
@@ -224,18 +227,19 @@ void ExportController::capture()
     const bool afterLoad = waitingForLoad_;
     waitingForLoad_ = false;
     loadWait_->stop();
-    delegate_.clearErrorWindows();
-    if (fTargetUrl.isEmpty()) return;
-    if (!delegate_.webView()) {
+    emit captureStarting();
+    if (targetUrl_.isEmpty()) return;
+    if (!webView()) {
         endExportWithoutReset();
         return;
     }
     // The view keeps its last frame while the page is laid out at the
-    // viewport's size and captured.
-    interface_.pageView()->setCaptureInProgress(true);
-    QTimer::singleShot(250, this, [this, afterLoad] {
-        WebView* view = delegate_.webView();
-        if (!view || fTargetUrl.isEmpty()) return;
+    // viewport's size and captured; the window gets its pause to show that
+    // (and the progress dialog) before the capture holds the main thread.
+    ui_.pageView()->setCaptureInProgress(true);
+    QTimer::singleShot(pauseBeforeCapture_, this, [this, afterLoad] {
+        WebView* view = webView();
+        if (!view || targetUrl_.isEmpty()) return;
         pipeline_ = std::make_unique<CapturePipeline>(*view, captureOptions());
         const Status prepared = pipeline_->prepare(afterLoad);
         for (const QString& warning : pipeline_->warnings()) qWarning("%s", qPrintable(warning));
@@ -244,12 +248,12 @@ void ExportController::capture()
             reset();
             return;
         }
-        if (ExportFormat::isPngFile(fTargetUrl)) {
+        if (ExportFormat::isPngFile(targetUrl_)) {
             capturePng();
             reset();
             return;
         }
-        fJob = pipeline_->captureLayers(fProgress,
+        job_ = pipeline_->captureLayers(progress_,
             [this](Result<CaptureOutcome> outcome) { writePsd(outcome); },
             [this] { QMetaObject::invokeMethod(this, &ExportController::reset, Qt::QueuedConnection); });
     });
@@ -263,9 +267,9 @@ void ExportController::writePsd(const Result<CaptureOutcome>& outcome)
         return;
     }
     for (const QString& warning : outcome->warnings) qWarning("%s", qPrintable(warning));
-    const QString path = fTargetUrl.toLocalFile();
+    const QString path = targetUrl_.toLocalFile();
     const Status written = PsdExport::write(*outcome->page, path, PsdWriteOptions{.compress = compress_});
-    const QString support = TessaryAppDelegate::supportAddress();
+    const QString support = supportAddress();
     if (!written && written.error().is(Error::NoLayers)) {
         QMetaObject::invokeMethod(this, [this, support, message = written.message()] {
             showReportAlert(message,
@@ -292,9 +296,9 @@ void ExportController::writePsd(const Result<CaptureOutcome>& outcome)
 
 Result<QByteArray> ExportController::capturePngData()
 {
-    WebView* view = delegate_.webView();
+    WebView* view = webView();
     if (!view) return Error::engine(tr("There is no page to capture."));
-    interface_.pageView()->setCaptureInProgress(true);
+    ui_.pageView()->setCaptureInProgress(true);
     if (!pipeline_) {
         pipeline_ = std::make_unique<CapturePipeline>(*view, captureOptions());
         if (Status prepared = pipeline_->prepare(false); !prepared) return prepared.error();
@@ -304,7 +308,7 @@ Result<QByteArray> ExportController::capturePngData()
 
 void ExportController::capturePng()
 {
-    const QString path = fTargetUrl.toLocalFile();
+    const QString path = targetUrl_.toLocalFile();
     auto png = capturePngData();
     if (!png) {
         showError(tr("The page could not be captured: %1").arg(png.message()));
@@ -318,7 +322,7 @@ void ExportController::capturePng()
 
 void ExportController::copyScreenshotToClipboard()
 {
-    if (fProgress || !delegate_.webView()) return;
+    if (progress_ || !webView()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto png = capturePngData();
     QApplication::restoreOverrideCursor();
@@ -336,7 +340,7 @@ void ExportController::copyScreenshotToClipboard()
 
 void ExportController::showError(const QString& message)
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Tessary"), message, QMessageBox::Ok, interface_.window());
+    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Tessary"), message, QMessageBox::Ok, ui_.window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->open();
@@ -344,25 +348,25 @@ void ExportController::showError(const QString& message)
 
 void ExportController::showReportAlert(const QString& message, const QString& informativeText)
 {
-    auto* alert = new QMessageBox(QMessageBox::Information, tr("Tessary"), message, QMessageBox::Ok, interface_.window());
+    auto* alert = new QMessageBox(QMessageBox::Information, tr("Tessary"), message, QMessageBox::Ok, ui_.window());
     alert->setInformativeText(informativeText);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     QPushButton* report = alert->addButton(tr("Report URL"), QMessageBox::ActionRole);
     alert->setDefaultButton(QMessageBox::Ok);
-    connect(report, &QPushButton::clicked, &delegate_, &TessaryAppDelegate::sendFeedback);
+    connect(report, &QPushButton::clicked, this, &ExportController::reportRequested);
     alert->open();
 }
 
 void ExportController::reset()
 {
-    delegate_.clearErrorWindows();
-    fJob.reset();
+    // The pipeline holds the web view that is about to be replaced.
+    job_.reset();
     pipeline_.reset();
-    delegate_.reloadInFreshView();
-    interface_.pageView()->setCaptureInProgress(false);
-    fTargetUrl.clear();
-    if (fProgress) fProgress->close();
-    fProgress.reset();
+    emit pageReleased();
+    ui_.pageView()->setCaptureInProgress(false);
+    targetUrl_.clear();
+    if (progress_) progress_->close();
+    progress_.reset();
     emit exportEnded();
 }

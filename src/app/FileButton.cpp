@@ -1,7 +1,7 @@
 #include "app/FileButton.h"
 
-#include "app/CreateFileHandler.h"
 #include "app/FileDragData.h"
+#include "app/FileExporter.h"
 
 #include <QDrag>
 #include <QFileInfo>
@@ -34,26 +34,26 @@ QUrl FileButton::freeFileURL(const QUrl& folder, const QString& filename)
     return QUrl::fromLocalFile(candidate);
 }
 
-QStringList FileButton::namesOfPromisedFilesDroppedAtDestination(const QUrl& folder)
+QStringList FileButton::prepareDrop(const QUrl& folder)
 {
-    promisedFileURL_ = freeFileURL(folder, filename_);
-    return {promisedFileURL_.fileName()};
+    dropFileUrl_ = freeFileURL(folder, filename_);
+    return {dropFileUrl_.fileName()};
 }
 
-void FileButton::draggedImageEnded()
+void FileButton::finishDrop()
 {
-    if (promisedFileURL_.isEmpty()) return;
-    const QUrl file = promisedFileURL_;
-    promisedFileURL_.clear();
-    if (handler_) handler_->createFile(file);
+    if (dropFileUrl_.isEmpty()) return;
+    const QUrl file = dropFileUrl_;
+    dropFileUrl_.clear();
+    if (exporter_) exporter_->exportToFile(file);
 }
 
 QList<QUrl> FileButton::exportForDrop()
 {
     if (!dropFolder_ || !dropFolder_->isValid()) return {};
-    namesOfPromisedFilesDroppedAtDestination(QUrl::fromLocalFile(dropFolder_->path()));
-    const QUrl file = promisedFileURL_;
-    draggedImageEnded();
+    prepareDrop(QUrl::fromLocalFile(dropFolder_->path()));
+    const QUrl file = dropFileUrl_;
+    finishDrop();
     return {file};
 }
 
@@ -70,5 +70,5 @@ void FileButton::mousePressEvent(QMouseEvent* event)
     }
     emit dragStarted();
     drag->exec(Qt::CopyAction);
-    promisedFileURL_.clear();
+    dropFileUrl_.clear();
 }

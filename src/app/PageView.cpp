@@ -1,7 +1,7 @@
 #include "app/PageView.h"
 
 #include "app/FileButton.h"
-#include "app/URLHandlingUtils.h"
+#include "app/UrlToOpen.h"
 #include "engine/LiveView.h"
 #include "engine/WebView.h"
 
@@ -365,14 +365,14 @@ bool PageView::focusNextPrevChild(bool)
 
 // --- Drops ---------------------------------------------------------------------------
 
-bool PageView::draggingUpdated(const QMimeData* data) const
+bool PageView::canOpenDrop(const QMimeData* data) const
 {
-    return !URLHandlingUtils::mainURLForPasteboard(data).isEmpty();
+    return !UrlToOpen::fromMimeData(data).isEmpty();
 }
 
-bool PageView::performDragOperation(const QMimeData* data)
+bool PageView::openDrop(const QMimeData* data)
 {
-    const QUrl url = URLHandlingUtils::mainURLForPasteboard(data);
+    const QUrl url = UrlToOpen::fromMimeData(data);
     if (url.isEmpty()) return false;
     openURL(url);
     return true;
@@ -386,7 +386,7 @@ void PageView::dragEnterEvent(QDragEnterEvent* event)
 void PageView::dragMoveEvent(QDragMoveEvent* event)
 {
     // A drag-out button's file is made on the drop: never over our own window.
-    if (qobject_cast<FileButton*>(event->source()) || !draggingUpdated(event->mimeData())) {
+    if (qobject_cast<FileButton*>(event->source()) || !canOpenDrop(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -396,7 +396,7 @@ void PageView::dragMoveEvent(QDragMoveEvent* event)
 
 void PageView::dropEvent(QDropEvent* event)
 {
-    if (qobject_cast<FileButton*>(event->source()) || !performDragOperation(event->mimeData())) {
+    if (qobject_cast<FileButton*>(event->source()) || !openDrop(event->mimeData())) {
         event->ignore();
         return;
     }

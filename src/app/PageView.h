@@ -42,8 +42,9 @@ public:
 
     // Drops: a drag carrying a URL, file or folder is accepted as a copy and
     // opens it; anything else is refused. The address field asks these too.
-    bool draggingUpdated(const QMimeData* data) const;
-    bool performDragOperation(const QMimeData* data);
+    bool canOpenDrop(const QMimeData* data) const;
+    // Opens what the drop carries; false when it carries nothing to open.
+    bool openDrop(const QMimeData* data);
 
     // The last frame shown, in device pixels.
     QImage currentFrame() const { return frame_; }

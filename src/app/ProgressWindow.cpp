@@ -22,7 +22,7 @@ constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | 
 
 ProgressWindow::ProgressWindow()
 {
-    // The dialog gets its parent window in sheetForWindow; until then this
+    // The dialog gets its parent window in showModalTo; until then this
     // object owns it (close deletes it either way).
     window_ = new QDialog(nullptr, kDialogFlags);
     window_->setWindowTitle(tr("Export"));
@@ -30,11 +30,11 @@ ProgressWindow::ProgressWindow()
     auto* layout = new QVBoxLayout(window_);
     label_ = new QLabel(window_);
     label_->setMinimumWidth(360);
-    indicator_ = new QProgressBar(window_);
-    indicator_->setTextVisible(false);
-    indicator_->setRange(0, 0);
+    progressBar_ = new QProgressBar(window_);
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 0);
     layout->addWidget(label_);
-    layout->addWidget(indicator_);
+    layout->addWidget(progressBar_);
 }
 
 ProgressWindow::~ProgressWindow()
@@ -42,15 +42,15 @@ ProgressWindow::~ProgressWindow()
     close();
 }
 
-std::unique_ptr<ProgressWindow> ProgressWindow::blockWindow(QWidget* window, const QString& message)
+std::unique_ptr<ProgressWindow> ProgressWindow::open(QWidget* window, const QString& message)
 {
     auto progress = std::make_unique<ProgressWindow>();
     progress->setMessage(message);
-    progress->sheetForWindow(window);
+    progress->showModalTo(window);
     return progress;
 }
 
-void ProgressWindow::sheetForWindow(QWidget* window)
+void ProgressWindow::showModalTo(QWidget* window)
 {
     if (!window_) return;
     window_->setParent(window, kDialogFlags);
@@ -64,7 +64,7 @@ void ProgressWindow::close()
     QDialog* window = window_.data();
     window_.clear();
     label_.clear();
-    indicator_.clear();
+    progressBar_.clear();
     window->hide();
     delete window;
 }
@@ -128,13 +128,13 @@ void ProgressWindow::applyWorked()
 
 void ProgressWindow::updateBar()
 {
-    if (!indicator_ || !determinate_) return;
+    if (!progressBar_ || !determinate_) return;
     // QProgressBar counts in int: larger totals are shown scaled down.
     const double scale = maximum_ > static_cast<std::uint64_t>(INT_MAX) ? double(INT_MAX) / double(maximum_) : 1.0;
     const int maximum = static_cast<int>(std::floor(double(maximum_) * scale));
     const int value = static_cast<int>(std::floor(double(std::min(value_, maximum_)) * scale));
-    indicator_->setRange(0, maximum);
-    indicator_->setValue(value);
+    progressBar_->setRange(0, maximum);
+    progressBar_->setValue(value);
 }
 
 QString ProgressWindow::message() const

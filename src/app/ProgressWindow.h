@@ -16,11 +16,12 @@
 
 class QWidget;
 
-// The sheet shown over the main window while an export runs: one message
-// line and a progress bar in a window-modal dialog of the main window, with
-// no buttons to minimise, maximise or close it (Escape does not close it either). It is the capture job's progress handler, so every
+// The progress dialog shown over the main window while an export runs: one
+// message line and a progress bar in a window-modal dialog of the main
+// window, with no buttons to minimise, maximise or close it (Escape does not
+// close it either). It is the capture job's progress handler, so every
 // report may come from any thread; the widgets are only touched on the thread
-// the sheet lives on (the main thread).
+// this object lives on (the main thread).
 //
 // Amounts of work are counted in thousandths. The bar starts indeterminate;
 // each startWork raises its maximum (a caller on another thread waits until
@@ -33,12 +34,12 @@ public:
     ProgressWindow();
     ~ProgressWindow() override;
 
-    // A new sheet showing `message`, put up on `window`.
-    static std::unique_ptr<ProgressWindow> blockWindow(QWidget* window, const QString& message);
+    // A new progress dialog showing `message`, shown modal to `window`.
+    static std::unique_ptr<ProgressWindow> open(QWidget* window, const QString& message);
 
-    // Shows the sheet, modal to `window`.
-    void sheetForWindow(QWidget* window);
-    // Ends the sheet; a second call does nothing.
+    // Shows the dialog, modal to `window` (to the application without one).
+    void showModalTo(QWidget* window);
+    // Ends the dialog; a second call does nothing.
     void close();
 
     void startWork(double amount) override;
@@ -46,10 +47,10 @@ public:
     QString message() const override;
     void setMessage(const QString& message) override;
 
-    // The sheet's parts; null once closed.
+    // The dialog and its parts; null once closed.
     QDialog* window() const { return window_.data(); }
     QLabel* label() const { return label_.data(); }
-    QProgressBar* indicator() const { return indicator_.data(); }
+    QProgressBar* progressBar() const { return progressBar_.data(); }
 
     // Work announced and done so far, in thousandths, as applied on the main
     // thread (the bar shows them scaled when they exceed its range).
@@ -72,7 +73,7 @@ private:
 
     QPointer<QDialog> window_;
     QPointer<QLabel> label_;
-    QPointer<QProgressBar> indicator_;
+    QPointer<QProgressBar> progressBar_;
 
     std::uint64_t maximum_ = 0;
     std::uint64_t value_ = 0;

@@ -1,7 +1,7 @@
 #include "app/SizeController.h"
 
 #include "app/MainWindow.h"
-#include "app/MouseDownButton.h"
+#include "app/MenuButton.h"
 #include "app/PageView.h"
 #include "model/DeviceSizes.h"
 
@@ -24,18 +24,23 @@ namespace {
 const QString kTimes = QStringLiteral("\u00D7");
 const QString kInfinity = QStringLiteral("\u221E");
 
+constexpr double kCurrentSize = ViewportSize::kCurrentSize;
+constexpr double kContentHeight = ViewportSize::kContentHeight;
+constexpr double kOther = ViewportSize::kOther;
+
 constexpr ViewportSize deviceSize(int index, bool contentHeight)
 {
     const DeviceSize& device = kDeviceSizes[std::size_t(index)];
-    return {double(device.width), contentHeight ? -2.0 : double(device.height)};
+    return {double(device.width), contentHeight ? kContentHeight : double(device.height)};
 }
 
 constexpr ViewportSize kPresets[SizeController::kPresetCount] = {
-    {-1, -2}, {-1, -1}, {800, -2}, {800, 600}, {1024, -2}, {1024, 768},
-    {1280, -2}, {1280, 960}, {320, -2}, {320, 480},
+    {kCurrentSize, kContentHeight}, {kCurrentSize, kCurrentSize},
+    {800, kContentHeight}, {800, 600}, {1024, kContentHeight}, {1024, 768},
+    {1280, kContentHeight}, {1280, 960}, {320, kContentHeight}, {320, 480},
     deviceSize(0, true), deviceSize(0, false), deviceSize(1, true), deviceSize(1, false),
     deviceSize(2, true), deviceSize(2, false), deviceSize(3, true), deviceSize(3, false),
-    {-3, -3},
+    {kOther, kOther},
 };
 static_assert(SizeController::kFirstDeviceTag + 2 * int(kDeviceSizes.size()) == SizeController::kOtherTag);
 constexpr int kStartPreset = 4;
@@ -57,7 +62,7 @@ std::optional<int> fieldValue(const QLineEdit* field)
 SizeController::SizeController(MainWindow* window, QToolBar* toolbar, QObject* parent)
     : QObject(parent), window_(window), toolbar_(toolbar)
 {
-    awakeFromNib();
+    buildWidgets();
 }
 
 SizeController::~SizeController() = default;
@@ -67,11 +72,11 @@ ViewportSize SizeController::presetSize(int tag)
     return kPresets[std::clamp(tag, 0, kPresetCount - 1)];
 }
 
-void SizeController::awakeFromNib()
+void SizeController::buildWidgets()
 {
-    popUpButton_ = new MouseDownButton(toolbar_);
-    menu_ = new QMenu(popUpButton_);
-    popUpButton_->setMenu(menu_);
+    menuButton_ = new MenuButton(toolbar_);
+    menu_ = new QMenu(menuButton_);
+    menuButton_->setMenu(menu_);
     auto* group = new QActionGroup(menu_);
     for (int tag = 0; tag < kPresetCount; ++tag) {
         if (separatorBefore(tag)) menu_->addSeparator();
@@ -85,17 +90,16 @@ void SizeController::awakeFromNib()
     addScaleMenu();
     buildFields();
     fitChoiceWidths();
-    popUpToolbarItem_ = toolbar_->insertWidget(toolbar_->actions().value(0), popUpButton_);
-    popUpToolbarItem_->setObjectName(QStringLiteral("SizeDropDown"));
-    fieldsToolbarItem_ = toolbar_->insertWidget(popUpToolbarItem_, fieldsView_);
-    fieldsToolbarItem_->setObjectName(QStringLiteral("SizeFields"));
+    menuButtonAction_ = toolbar_->insertWidget(toolbar_->actions().value(0), menuButton_);
+    menuButtonAction_->setObjectName(QStringLiteral("SizeDropDown"));
+    fieldsAction_ = toolbar_->insertWidget(menuButtonAction_, fieldsView_);
+    fieldsAction_->setObjectName(QStringLiteral("SizeFields"));
     useContentHeight_ = true;
     selectItem(items_[kStartPreset]);
     selectSize(kStartPreset);
     setSizeChoiceVisible(true);
-    connect(window_, &MainWindow::firstResponderWillChange, this,
-            [this](QWidget*, QWidget* newResponder) { focusChange(newResponder); });
-    connect(popUpButton_, &MouseDownButton::altMouseDown, this, [this] { setSizeChoiceVisible(false); });
+    connect(window_, &MainWindow::focusChanging, this, [this](QWidget*, QWidget* newFocus) { onFocusChanging(newFocus); });
+    connect(menuButton_, &MenuButton::altPressed, this, [this] { setSizeChoiceVisible(false); });
 }
 
 void SizeController::buildFields()
@@ -132,15 +136,15 @@ void SizeController::fitChoiceWidths()
     // The drop-down and the fields take the same width whatever they show,
     // so the address field beside them keeps its place and width.
     int widest = fieldsView_->sizeHint().width();
-    const QString shown = popUpButton_->text();
+    const QString shown = menuButton_->text();
     QStringList titles{QStringLiteral("99999 %1 99999").arg(kTimes)};
     for (const QAction* item : items_) titles << item->text();
     for (const QString& title : titles) {
-        popUpButton_->setText(title);
-        widest = std::max(widest, popUpButton_->sizeHint().width());
+        menuButton_->setText(title);
+        widest = std::max(widest, menuButton_->sizeHint().width());
     }
-    popUpButton_->setText(shown);
-    popUpButton_->setFixedWidth(widest);
+    menuButton_->setText(shown);
+    menuButton_->setFixedWidth(widest);
     fieldsView_->setFixedWidth(widest);
 }
 
@@ -163,14 +167,14 @@ void SizeController::addScaleMenu()
 
 QString SizeController::titleForSize(ViewportSize size) const
 {
-    const int w = int(size.width), h = int(size.height);
-    if (w == -3) return tr("Other...");
-    if (w == -1) {
+    if (size.width == kOther) return tr("Other...");
+    if (size.width == kCurrentSize) {
         const int current = pageView_ ? pageView_->width() : 0;
-        if (h == -1) return QStringLiteral("%1 %2 %3").arg(current).arg(kTimes).arg(pageView_ ? pageView_->height() : 0);
+        if (size.height == kCurrentSize) return QStringLiteral("%1 %2 %3").arg(current).arg(kTimes).arg(pageView_ ? pageView_->height() : 0);
         return QStringLiteral("%1 %2 %3").arg(current).arg(kTimes, kInfinity);
     }
-    if (h == -2) return QStringLiteral("%1 %2 %3").arg(w).arg(kTimes, kInfinity);
+    const int w = int(size.width), h = int(size.height);
+    if (size.height == kContentHeight) return QStringLiteral("%1 %2 %3").arg(w).arg(kTimes, kInfinity);
     return QStringLiteral("%1 %2 %3").arg(w).arg(kTimes).arg(h);
 }
 
@@ -197,8 +201,8 @@ bool SizeController::sizeMatch(ViewportSize size) const
 {
     const int W = pageView_ ? pageView_->width() : 0, H = pageView_ ? pageView_->height() : 0;
     if (useContentHeight_ != (size.height == kContentHeight)) return false;
-    if (W != int(size.width) && size.width != kCurrent) return false;
-    return H == size.height || size.height == kCurrent || size.height == kContentHeight;
+    if (W != int(size.width) && size.width != kCurrentSize) return false;
+    return H == size.height || size.height == kCurrentSize || size.height == kContentHeight;
 }
 
 void SizeController::updateSizeMenuItems()
@@ -209,14 +213,14 @@ void SizeController::updateSizeMenuItems()
         if (sizeMatch(kPresets[tag])) match = tag;
     }
     selectItem(items_[std::size_t(match)]);
-    checkCustomSizeHidden();
+    updateCurrentSizeItems();
 }
 
 void SizeController::selectItem(QAction* item)
 {
     selectedItem_ = item;
     if (item->isCheckable()) item->setChecked(true);
-    popUpButton_->setText(item->text());
+    menuButton_->setText(item->text());
 }
 
 int SizeController::indexOfSelectedItem() const
@@ -224,7 +228,7 @@ int SizeController::indexOfSelectedItem() const
     return int(menu_->actions().indexOf(selectedItem_));
 }
 
-void SizeController::checkCustomSizeHidden()
+void SizeController::updateCurrentSizeItems()
 {
     const bool hidden = indexOfSelectedItem() > 1;
     const QList<QAction*> actions = menu_->actions();
@@ -253,7 +257,11 @@ void SizeController::setSize(ViewportSize size, bool animate)
     Q_UNUSED(animate); // the window manager decides how a resize looks
     useContentHeight_ = size.height == kContentHeight;
     double w = size.width, h = size.height;
-    if (useContentHeight_) h = pageView_ ? pageView_->height() : -1;
+    if (useContentHeight_) {
+        if (!pageView_) return;
+        h = pageView_->height();
+    }
+    // The current-size entries only switch the height mode.
     if (w < 0 || h < 0) return;
     if (!useContentHeight_) h = std::max(h, double(kMinimumSize));
     w = std::max(w, double(kMinimumSize));
@@ -337,7 +345,7 @@ void SizeController::fieldEdited(QLineEdit* field)
 
 bool SizeController::sizeChoiceVisible() const
 {
-    return popUpToolbarItem_->isVisible();
+    return menuButtonAction_->isVisible();
 }
 
 void SizeController::setSizeChoiceVisible(bool visible)
@@ -345,10 +353,10 @@ void SizeController::setSizeChoiceVisible(bool visible)
     // The item that appears comes first, so the focus can move into the
     // fields before the drop-down that may hold it goes away.
     switchingChoice_ = true;
-    (visible ? popUpToolbarItem_ : fieldsToolbarItem_)->setVisible(true);
+    (visible ? menuButtonAction_ : fieldsAction_)->setVisible(true);
     toolbar_->layout()->activate();
-    if (!visible) window_->makeFirstResponder(widthField_);
-    (visible ? fieldsToolbarItem_ : popUpToolbarItem_)->setVisible(false);
+    if (!visible) window_->moveFocusTo(widthField_);
+    (visible ? fieldsAction_ : menuButtonAction_)->setVisible(false);
     toolbar_->layout()->activate();
     switchingChoice_ = false;
     if (visible)
@@ -357,11 +365,11 @@ void SizeController::setSizeChoiceVisible(bool visible)
         updateSizeFields();
 }
 
-void SizeController::focusChange(QWidget* newResponder)
+void SizeController::onFocusChanging(QWidget* newFocus)
 {
     if (switchingChoice_ || sizeChoiceVisible()) return;
     // No focused widget stands for the window itself, which keeps the fields.
-    if (!newResponder || newResponder == widthField_ || newResponder == heightField_) return;
+    if (!newFocus || newFocus == widthField_ || newFocus == heightField_) return;
     setSizeChoiceVisible(true);
 }
 
@@ -399,11 +407,11 @@ void SizeController::setPageView(PageView* view)
 
 bool SizeController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && pageView_ && watched == pageView_->window()) onWindowDidResize();
+    if (event->type() == QEvent::Resize && pageView_ && watched == pageView_->window()) onWindowResized();
     return QObject::eventFilter(watched, event);
 }
 
-void SizeController::onWindowDidResize()
+void SizeController::onWindowResized()
 {
     if (animationInProgress_) return;
     if (QLayout* layout = pageView_->window()->layout()) layout->activate();

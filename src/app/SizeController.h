@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ViewportSize.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,22 +9,13 @@
 #include <optional>
 
 class MainWindow;
-class MouseDownButton;
+class MenuButton;
 class PageView;
 class QAction;
 class QLineEdit;
 class QMenu;
 class QToolBar;
 class QWidget;
-
-// A viewport size in CSS pixels. Special values: width -1 / height -1 the
-// view's current size, height -2 the page's full height ("∞"), width -3
-// "Other..." (the custom fields).
-struct ViewportSize {
-    double width = 0;
-    double height = 0;
-    friend bool operator==(const ViewportSize&, const ViewportSize&) = default;
-};
 
 // Chooses the size of the viewport a page is laid out and captured in, and the
 // scale (1 or 2) it is rendered at. It lives in the toolbar either as a
@@ -40,9 +33,6 @@ public:
     static constexpr int kPresetCount = 19;
     static constexpr int kFirstDeviceTag = 10;
     static constexpr int kOtherTag = 18;
-    static constexpr double kCurrent = -1;
-    static constexpr double kContentHeight = -2;
-    static constexpr double kOther = -3;
     static constexpr int kMinimumSize = 320;
 
     // Puts the drop-down and the fields into `toolbar` (at its start) and
@@ -59,10 +49,13 @@ public:
     static QString deviceName(int tag);
     bool sizeMatch(ViewportSize size) const;
     void updateSizeMenuItems();
-    void checkCustomSizeHidden();
+    // Shows the current-size entries (and the separator after them) only
+    // while one of them is selected.
+    void updateCurrentSizeItems();
     void selectSize(int tag);
 
-    // (view width, view height), the height -2 in content-height mode.
+    // (view width, view height), the height ViewportSize::kContentHeight in
+    // content-height mode.
     ViewportSize size() const;
     void setSize(ViewportSize size, bool animate);
     // The size to capture: the view's width, and its height or in
@@ -90,7 +83,7 @@ public:
     void setPageView(PageView* view);
 
     // The parts of the toolbar, for the window and its tests.
-    MouseDownButton* popUpButton() const { return popUpButton_; }
+    MenuButton* menuButton() const { return menuButton_; }
     QMenu* menu() const { return menu_; }
     QAction* presetItem(int tag) const { return items_[std::size_t(tag)]; }
     QAction* scaleItem(int scale) const { return scale == 2 ? scale2_ : scale1_; }
@@ -102,24 +95,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void awakeFromNib();
+    void buildWidgets();
     void buildFields();
     void fitChoiceWidths();
     void addScaleMenu();
     void selectItem(QAction* item);
-    void focusChange(QWidget* newResponder);
+    void onFocusChanging(QWidget* newFocus);
     void fieldEdited(QLineEdit* field);
     void showSizeFields();
     void refreshFields();
-    void onWindowDidResize();
+    void onWindowResized();
 
     MainWindow* window_;
     QToolBar* toolbar_;
     PageView* pageView_ = nullptr;
-    MouseDownButton* popUpButton_ = nullptr;
+    MenuButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;
-    QAction* popUpToolbarItem_ = nullptr;
-    QAction* fieldsToolbarItem_ = nullptr;
+    // The toolbar's actions that hold the drop-down and the fields.
+    QAction* menuButtonAction_ = nullptr;
+    QAction* fieldsAction_ = nullptr;
     QWidget* fieldsView_ = nullptr;
     QLineEdit* widthField_ = nullptr;
     QLineEdit* heightField_ = nullptr;

@@ -1,22 +1,11 @@
 #include "app/ExportFormat.h"
-#include "app/TessaryAppDelegate.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
 #include <string>
 
 namespace {
-
-TEST(TessaryAppDelegate, WindowTitleIsThePagesTitleWithTheProgramsName)
-{
-    EXPECT_EQ(TessaryAppDelegate::windowTitle(QStringLiteral("News")), QStringLiteral("News — Tessary"));
-    EXPECT_EQ(TessaryAppDelegate::windowTitle(QStringLiteral("  Two\nlines ")), QStringLiteral("Two lines — Tessary"));
-    EXPECT_EQ(TessaryAppDelegate::windowTitle(std::nullopt), QStringLiteral("Tessary"));
-    EXPECT_EQ(TessaryAppDelegate::windowTitle(QString()), QStringLiteral("Tessary"));
-    EXPECT_EQ(TessaryAppDelegate::windowTitle(QStringLiteral(" \t ")), QStringLiteral("Tessary"));
-}
 
 struct ExtensionCase {
     const char* name;

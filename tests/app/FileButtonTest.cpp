@@ -1,5 +1,5 @@
-#include "app/CreateFileHandler.h"
 #include "app/FileButton.h"
+#include "app/FileExporter.h"
 
 #include <gtest/gtest.h>
 
@@ -66,51 +66,51 @@ TEST(FileButton, NumbersGoPastNinetyNine)
     EXPECT_EQ(FileButton::freeFileURL(QUrl::fromLocalFile(folder.path()), QStringLiteral("P.psd")).fileName(), QStringLiteral("P 100.psd"));
 }
 
-struct RecordingHandler : CreateFileHandler {
+struct RecordingExporter : FileExporter {
     std::vector<QUrl> files;
-    void createFile(const QUrl& fileUrl) override { files.push_back(fileUrl); }
+    void exportToFile(const QUrl& fileUrl) override { files.push_back(fileUrl); }
 };
 
-TEST(FileButton, DropHandsTheNumberedFileToTheHandlerOnce)
+TEST(FileButton, DropHandsTheNumberedFileToTheExporterOnce)
 {
     QTemporaryDir folder;
     QFile taken(folder.filePath(QStringLiteral("News.psd")));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    RecordingHandler handler;
+    RecordingExporter exporter;
     FileButton button;
     button.setFilename(QStringLiteral("News.psd"));
-    button.setHandler(&handler);
-    const QStringList names = button.namesOfPromisedFilesDroppedAtDestination(QUrl::fromLocalFile(folder.path()));
+    button.setExporter(&exporter);
+    const QStringList names = button.prepareDrop(QUrl::fromLocalFile(folder.path()));
     EXPECT_EQ(names, QStringList{QStringLiteral("News 01.psd")});
-    button.draggedImageEnded();
-    button.draggedImageEnded();
-    ASSERT_EQ(handler.files.size(), 1u);
-    EXPECT_EQ(handler.files[0], QUrl::fromLocalFile(folder.filePath(QStringLiteral("News 01.psd"))));
+    button.finishDrop();
+    button.finishDrop();
+    ASSERT_EQ(exporter.files.size(), 1u);
+    EXPECT_EQ(exporter.files[0], QUrl::fromLocalFile(folder.filePath(QStringLiteral("News 01.psd"))));
 }
 
 TEST(FileButton, DragNeverDroppedCreatesNothing)
 {
-    RecordingHandler handler;
+    RecordingExporter exporter;
     FileButton button;
     button.setFilename(QStringLiteral("News.psd"));
-    button.setHandler(&handler);
-    button.draggedImageEnded();
-    EXPECT_TRUE(handler.files.empty());
+    button.setExporter(&exporter);
+    button.finishDrop();
+    EXPECT_TRUE(exporter.files.empty());
 }
 
 TEST(FileButton, DisabledButtonIgnoresTheClick)
 {
-    RecordingHandler handler;
+    RecordingExporter exporter;
     FileButton button;
     button.setFilename(QStringLiteral("News.psd"));
-    button.setHandler(&handler);
+    button.setExporter(&exporter);
     button.setEnabled(false);
     bool started = false;
     QObject::connect(&button, &FileButton::dragStarted, [&] { started = true; });
     button.show();
     QTest::mousePress(&button, Qt::LeftButton);
     EXPECT_FALSE(started);
-    EXPECT_TRUE(handler.files.empty());
+    EXPECT_TRUE(exporter.files.empty());
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(MainWindow, AnnouncesFirstResponderRequestsBeforeTheChange)
+TEST(MainWindow, AnnouncesRequestedFocusMovesBeforeTheyHappen)
 {
     MainWindow window;
     auto* central = new QWidget(&window);
@@ -25,24 +25,24 @@ TEST(MainWindow, AnnouncesFirstResponderRequestsBeforeTheChange)
     window.setCentralWidget(central);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.makeFirstResponder(first);
+    window.moveFocusTo(first);
 
     std::vector<std::pair<QWidget*, QWidget*>> notices;
     QWidget* focusWhenAnnounced = nullptr;
-    QObject::connect(&window, &MainWindow::firstResponderWillChange, [&](QWidget* oldResponder, QWidget* newResponder) {
-        notices.emplace_back(oldResponder, newResponder);
+    QObject::connect(&window, &MainWindow::focusChanging, [&](QWidget* oldFocus, QWidget* newFocus) {
+        notices.emplace_back(oldFocus, newFocus);
         focusWhenAnnounced = QApplication::focusWidget();
     });
-    window.makeFirstResponder(second);
+    window.moveFocusTo(second);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], std::make_pair(static_cast<QWidget*>(first), static_cast<QWidget*>(second)));
     EXPECT_EQ(focusWhenAnnounced, first) << "announced before the focus moves";
     EXPECT_EQ(QApplication::focusWidget(), second);
 
-    window.makeFirstResponder(nullptr);
+    window.moveFocusTo(nullptr);
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[1], std::make_pair(static_cast<QWidget*>(second), static_cast<QWidget*>(nullptr)));
-    EXPECT_EQ(window.firstResponder(), nullptr);
+    EXPECT_EQ(window.focusedWidget(), nullptr);
 }
 
 // Last in this binary: closing the window ends the application's event loop.

@@ -28,7 +28,7 @@ TEST(ProgressWindow, StartsIndeterminateShowingTheMessageOnTheWindow)
 {
     QMainWindow main;
     main.show();
-    auto progress = ProgressWindow::blockWindow(&main, QStringLiteral("Capturing page"));
+    auto progress = ProgressWindow::open(&main, QStringLiteral("Capturing page"));
     ASSERT_NE(progress->window(), nullptr);
     EXPECT_EQ(progress->window()->parentWidget(), &main);
     EXPECT_EQ(progress->window()->windowModality(), Qt::WindowModal);
@@ -36,7 +36,7 @@ TEST(ProgressWindow, StartsIndeterminateShowingTheMessageOnTheWindow)
     EXPECT_EQ(progress->label()->text(), QStringLiteral("Capturing page"));
     EXPECT_EQ(progress->message(), QStringLiteral("Capturing page"));
     EXPECT_FALSE(progress->isDeterminate());
-    EXPECT_EQ(progress->indicator()->maximum(), 0);
+    EXPECT_EQ(progress->progressBar()->maximum(), 0);
 }
 
 TEST(ProgressWindow, IsAWindowModalDialogWithoutMinimiseMaximiseOrClose)
@@ -44,7 +44,7 @@ TEST(ProgressWindow, IsAWindowModalDialogWithoutMinimiseMaximiseOrClose)
     QMainWindow main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    auto progress = ProgressWindow::blockWindow(&main, QStringLiteral("Capturing page"));
+    auto progress = ProgressWindow::open(&main, QStringLiteral("Capturing page"));
     QDialog* dialog = progress->window();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isWindow());
@@ -74,7 +74,7 @@ TEST(ProgressWindow, StartWorkAddsUpAndMakesTheBarDeterminate)
     progress.startWork(1.0);
     EXPECT_TRUE(progress.isDeterminate());
     EXPECT_EQ(progress.maximum(), 3500u);
-    EXPECT_EQ(progress.indicator()->maximum(), 3500);
+    EXPECT_EQ(progress.progressBar()->maximum(), 3500);
 }
 
 TEST(ProgressWindow, StartWorkFromAnotherThreadReturnsOnceApplied)
@@ -92,7 +92,7 @@ TEST(ProgressWindow, StartWorkFromAnotherThreadReturnsOnceApplied)
     ASSERT_TRUE(processEventsUntil([&] { return returned.load(); }));
     worker.join();
     EXPECT_EQ(seenByCaller, 7000u);
-    EXPECT_EQ(progress.indicator()->maximum(), 7000);
+    EXPECT_EQ(progress.progressBar()->maximum(), 7000);
 }
 
 TEST(ProgressWindow, AThousandReportsFromSeveralThreadsAddUpExactly)
@@ -112,7 +112,7 @@ TEST(ProgressWindow, AThousandReportsFromSeveralThreadsAddUpExactly)
     ASSERT_TRUE(processEventsUntil([&] { return progress.value() == 1000000u; })) << progress.value();
     QTest::qWait(20);
     EXPECT_EQ(progress.value(), 1000000u);
-    EXPECT_EQ(progress.indicator()->value(), 1000000);
+    EXPECT_EQ(progress.progressBar()->value(), 1000000);
 }
 
 TEST(ProgressWindow, ReportsFromTheMainThreadAreMergedIntoOneUpdate)
@@ -153,8 +153,8 @@ TEST(ProgressWindow, TotalsBeyondTheBarsRangeAreShownScaled)
     progress.worked(2'000'000.0);
     QCoreApplication::processEvents();
     EXPECT_EQ(progress.value(), 2'000'000'000u);
-    EXPECT_GT(progress.indicator()->maximum(), 0);
-    EXPECT_NEAR(double(progress.indicator()->value()) / progress.indicator()->maximum(), 0.5, 1e-6);
+    EXPECT_GT(progress.progressBar()->maximum(), 0);
+    EXPECT_NEAR(double(progress.progressBar()->value()) / progress.progressBar()->maximum(), 0.5, 1e-6);
 }
 
 TEST(ProgressWindow, MessageSetFromAnotherThreadReachesTheLabel)
@@ -166,17 +166,17 @@ TEST(ProgressWindow, MessageSetFromAnotherThreadReachesTheLabel)
     ASSERT_TRUE(processEventsUntil([&] { return progress.label()->text() == QStringLiteral("Saving PSD"); }));
 }
 
-TEST(ProgressWindow, CloseTwiceEndsTheSheetOnce)
+TEST(ProgressWindow, CloseTwiceEndsTheDialogOnce)
 {
     QMainWindow main;
     main.show();
-    auto progress = ProgressWindow::blockWindow(&main, QStringLiteral("Capturing page"));
-    QPointer<QDialog> sheet = progress->window();
+    auto progress = ProgressWindow::open(&main, QStringLiteral("Capturing page"));
+    QPointer<QDialog> dialog = progress->window();
     progress->close();
-    EXPECT_TRUE(sheet.isNull());
+    EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(progress->window(), nullptr);
     EXPECT_EQ(progress->label(), nullptr);
-    EXPECT_EQ(progress->indicator(), nullptr);
+    EXPECT_EQ(progress->progressBar(), nullptr);
     progress->close();
     progress.reset();
 }
@@ -192,10 +192,10 @@ TEST(ProgressWindow, ReportsAfterCloseAreHarmless)
     EXPECT_EQ(progress.value(), 1000u);
 }
 
-TEST(ProgressWindow, SheetOutlivedByItsWindowIsNotDeletedTwice)
+TEST(ProgressWindow, DialogOutlivedByItsWindowIsNotDeletedTwice)
 {
     auto main = std::make_unique<QMainWindow>();
-    auto progress = ProgressWindow::blockWindow(main.get(), QStringLiteral("Capturing page"));
+    auto progress = ProgressWindow::open(main.get(), QStringLiteral("Capturing page"));
     main.reset();
     EXPECT_EQ(progress->window(), nullptr);
     progress->close();

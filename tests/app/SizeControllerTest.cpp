@@ -1,6 +1,6 @@
-#include "app/MainInterface.h"
 #include "app/MainWindow.h"
-#include "app/MouseDownButton.h"
+#include "app/MainWindowUi.h"
+#include "app/MenuButton.h"
 #include "app/PageView.h"
 #include "app/SizeController.h"
 
@@ -23,23 +23,23 @@ class SizeControllerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        interface.window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(interface.window()));
+        ui.window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.window()));
     }
 
-    QSize viewSize() const { return interface.pageView()->size(); }
-    SizeController& sizes() { return *interface.sizeController(); }
+    QSize viewSize() const { return ui.pageView()->size(); }
+    SizeController& sizes() { return *ui.sizeController(); }
     QString selectedTitle() { return sizes().menu()->actions().value(sizes().indexOfSelectedItem())->text(); }
     bool currentSizeItemsShown() { return sizes().presetItem(0)->isVisible() && sizes().presetItem(1)->isVisible(); }
     void type(QLineEdit* field, const QString& text)
     {
-        interface.window()->makeFirstResponder(field);
+        ui.window()->moveFocusTo(field);
         field->selectAll();
         QTest::keyClicks(field, text);
         if (text.isEmpty()) field->clear();
     }
 
-    MainInterface interface;
+    MainWindowUi ui;
 };
 
 TEST_F(SizeControllerTest, StartsAt1024WideWithContentHeight)
@@ -48,7 +48,7 @@ TEST_F(SizeControllerTest, StartsAt1024WideWithContentHeight)
     EXPECT_TRUE(sizes().useContentHeight());
     EXPECT_EQ(sizes().menu()->actions().indexOf(sizes().presetItem(4)), sizes().indexOfSelectedItem());
     EXPECT_EQ(selectedTitle(), QStringLiteral("1024 \u00D7 \u221E"));
-    EXPECT_EQ(sizes().popUpButton()->text(), QStringLiteral("1024 \u00D7 \u221E"));
+    EXPECT_EQ(sizes().menuButton()->text(), QStringLiteral("1024 \u00D7 \u221E"));
     EXPECT_FALSE(currentSizeItemsShown());
     EXPECT_FALSE(sizes().menu()->actions().at(2)->isVisible()) << "the separator after the current-size entries";
     EXPECT_TRUE(sizes().sizeChoiceVisible());
@@ -104,7 +104,7 @@ TEST_P(DevicePresets, GiveTheDeviceWidthAndItsHeightOrContentHeight)
     EXPECT_EQ(viewSize(), c.size);
     EXPECT_EQ(sizes().useContentHeight(), c.contentHeight);
     EXPECT_EQ(sizes().indexOfSelectedItem(), sizes().menu()->actions().indexOf(sizes().presetItem(c.tag)));
-    EXPECT_EQ(sizes().popUpButton()->text(), sizes().presetItem(c.tag)->text());
+    EXPECT_EQ(sizes().menuButton()->text(), sizes().presetItem(c.tag)->text());
     EXPECT_TRUE(sizes().presetItem(c.tag)->isChecked());
 }
 
@@ -125,13 +125,13 @@ TEST_F(SizeControllerTest, UnlistedFixedSizeSelectsTheCurrentSizeEntry)
 
 TEST_F(SizeControllerTest, PresetGivesExactlyItsSizeAboutTheWindowCentre)
 {
-    const QPoint centre = interface.pageView()->mapToGlobal(interface.pageView()->rect().center());
+    const QPoint centre = ui.pageView()->mapToGlobal(ui.pageView()->rect().center());
     sizes().presetItem(9)->trigger(); // 320 x 480
     EXPECT_EQ(viewSize(), QSize(320, 480));
     EXPECT_FALSE(sizes().useContentHeight());
     EXPECT_EQ(selectedTitle(), QStringLiteral("320 \u00D7 480"));
     EXPECT_FALSE(currentSizeItemsShown());
-    const QPoint moved = interface.pageView()->mapToGlobal(interface.pageView()->rect().center());
+    const QPoint moved = ui.pageView()->mapToGlobal(ui.pageView()->rect().center());
     EXPECT_LE((moved - centre).manhattanLength(), 2);
 }
 
@@ -141,7 +141,7 @@ TEST_F(SizeControllerTest, ContentHeightPresetKeepsTheWindowHeight)
     sizes().presetItem(6)->trigger(); // 1280 x ∞
     EXPECT_EQ(viewSize(), QSize(1280, 600));
     EXPECT_TRUE(sizes().useContentHeight());
-    EXPECT_EQ(sizes().size(), (ViewportSize{1280, SizeController::kContentHeight}));
+    EXPECT_EQ(sizes().size(), (ViewportSize{1280, ViewportSize::kContentHeight}));
     // Without a page the full height is the view's own.
     EXPECT_EQ(sizes().targetSize(), (ViewportSize{1280, 600}));
 }
@@ -172,7 +172,7 @@ TEST_F(SizeControllerTest, FieldsKeepTheMinimumAndReturnBringsTheDropDownBack)
 
 TEST_F(SizeControllerTest, FieldsSitTogetherAndTheAddressFieldKeepsItsWidth)
 {
-    QWidget* url = interface.window()->findChild<QWidget*>(QStringLiteral("url"));
+    QWidget* url = ui.window()->findChild<QWidget*>(QStringLiteral("url"));
     ASSERT_NE(url, nullptr);
     const QRect before = url->geometry();
     sizes().presetItem(SizeController::kOtherTag)->trigger();
@@ -191,11 +191,11 @@ TEST_F(SizeControllerTest, ContentHeightViewReachesTheWindowsBottomEdge)
 {
     sizes().presetItem(6)->trigger(); // 1280 x ∞
     ASSERT_TRUE(sizes().useContentHeight());
-    PageView* view = interface.pageView();
-    const QPoint bottomRight = view->mapTo(interface.window(), QPoint(view->width(), view->height()));
-    EXPECT_EQ(bottomRight.y(), interface.window()->height()) << "a band lies below the page";
-    EXPECT_EQ(bottomRight.x(), interface.window()->width());
-    EXPECT_EQ(interface.window()->findChild<QStatusBar*>(), nullptr);
+    PageView* view = ui.pageView();
+    const QPoint bottomRight = view->mapTo(ui.window(), QPoint(view->width(), view->height()));
+    EXPECT_EQ(bottomRight.y(), ui.window()->height()) << "a band lies below the page";
+    EXPECT_EQ(bottomRight.x(), ui.window()->width());
+    EXPECT_EQ(ui.window()->findChild<QStatusBar*>(), nullptr);
 }
 
 TEST_F(SizeControllerTest, TabToTheHeightFieldKeepsTheFields)
@@ -205,7 +205,7 @@ TEST_F(SizeControllerTest, TabToTheHeightFieldKeepsTheFields)
     QTest::keyClick(sizes().widthField(), Qt::Key_Tab);
     EXPECT_TRUE(sizes().heightField()->hasFocus());
     EXPECT_FALSE(sizes().sizeChoiceVisible());
-    interface.window()->makeFirstResponder(interface.pageView());
+    ui.window()->moveFocusTo(ui.pageView());
     EXPECT_TRUE(sizes().sizeChoiceVisible()) << "focus leaving the fields brings the drop-down back";
 }
 
@@ -247,17 +247,17 @@ TEST_F(SizeControllerTest, TypedHeightLeavesContentHeightMode)
 TEST_F(SizeControllerTest, UserResizeReselectsAndKeepsTheMinimum)
 {
     sizes().setSize({1024, 768}, false);
-    const QSize chrome = interface.window()->size() - viewSize();
-    interface.window()->resize(QSize(800, 600) + chrome);
+    const QSize chrome = ui.window()->size() - viewSize();
+    ui.window()->resize(QSize(800, 600) + chrome);
     EXPECT_EQ(selectedTitle(), QStringLiteral("800 \u00D7 600"));
-    interface.window()->resize(QSize(200, 600) + chrome);
+    ui.window()->resize(QSize(200, 600) + chrome);
     EXPECT_EQ(viewSize().width(), 320);
 }
 
 TEST_F(SizeControllerTest, AltClickShowsTheFieldsInsteadOfTheMenu)
 {
     bool menuOpened = false;
-    QTest::mouseClick(sizes().popUpButton(), Qt::LeftButton, Qt::AltModifier);
+    QTest::mouseClick(sizes().menuButton(), Qt::LeftButton, Qt::AltModifier);
     EXPECT_FALSE(sizes().menu()->isVisible());
     EXPECT_FALSE(sizes().sizeChoiceVisible());
     EXPECT_TRUE(sizes().widthField()->hasFocus());
@@ -267,7 +267,7 @@ TEST_F(SizeControllerTest, AltClickShowsTheFieldsInsteadOfTheMenu)
         menuOpened = sizes().menu()->isVisible();
         sizes().menu()->close();
     });
-    QTest::mouseClick(sizes().popUpButton(), Qt::LeftButton);
+    QTest::mouseClick(sizes().menuButton(), Qt::LeftButton);
     EXPECT_TRUE(menuOpened);
     EXPECT_TRUE(sizes().sizeChoiceVisible());
 }

@@ -1,13 +1,23 @@
 #include "WindowTestSupport.h"
 
-#include "engine/Browser.h"
+#include "app/ExportController.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
+#include "engine/Browser.h"
 #include "engine/WebView.h"
 
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
+
+namespace {
+
+// The exports' pause before a capture (ExportController::kPauseBeforeCapture
+// in the program).
+constexpr std::chrono::milliseconds kTestPauseBeforeCapture{10};
+
+} // namespace
 
 QString fixture(const char* name)
 {
@@ -26,38 +36,42 @@ QString testOutput(const QString& name)
 
 void WindowTest::SetUp()
 {
-    delegate = std::make_unique<TessaryAppDelegate>(interface, sharedBrowser());
-    delegate->applicationWillFinishLaunching();
-    ASSERT_NE(delegate->webView(), nullptr);
-    if (page()) delegate->openFiles({fixture(page())});
-    interface.window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(interface.window()));
-    delegate->applicationDidFinishLaunching();
+    controller = std::make_unique<MainController>(ui, sharedBrowser());
+    // The tests look at the page and the files an export writes, not at the
+    // window while a capture holds the main thread: a pause of one short
+    // turn of the event loop does for them.
+    controller->exports()->setPauseBeforeCapture(kTestPauseBeforeCapture);
+    controller->createWebView();
+    ASSERT_NE(controller->webView(), nullptr);
+    if (page()) controller->openFiles({fixture(page())});
+    ui.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.window()));
+    controller->finishStartup();
 }
 
 void WindowTest::TearDown()
 {
-    delegate.reset();
+    controller.reset();
 }
 
 bool WindowTest::waitForTitle(const QString& expected)
 {
     return QTest::qWaitFor([&] {
-        auto title = delegate->webView()->mainFrameTitle();
+        auto title = controller->webView()->mainFrameTitle();
         return title && *title == expected;
     }, 30000);
 }
 
 QImage WindowTest::shownPage()
 {
-    const QImage window = interface.window()->grab().toImage();
-    const QRect view(interface.pageView()->mapTo(interface.window(), QPoint(0, 0)), interface.pageView()->size());
+    const QImage window = ui.window()->grab().toImage();
+    const QRect view(ui.pageView()->mapTo(ui.window(), QPoint(0, 0)), ui.pageView()->size());
     return window.copy(view);
 }
 
 QImage WindowTest::settledPage()
 {
-    PageView* view = interface.pageView();
+    PageView* view = ui.pageView();
     const auto frameFits = [view] {
         const QImage frame = view->currentFrame();
         return !frame.isNull() && frame.size() == (QSizeF(view->size()) * view->devicePixelRatioF()).toSize();

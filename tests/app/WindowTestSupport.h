@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MainInterface.h"
-#include "app/TessaryAppDelegate.h"
+#include "app/MainController.h"
+#include "app/MainWindowUi.h"
 #include "SharedBrowser.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,6 @@ protected:
     QImage settledPage();
     bool waitForPixel(QPoint p, QColor colour);
 
-    MainInterface interface;
-    std::unique_ptr<TessaryAppDelegate> delegate;
+    MainWindowUi ui;
+    std::unique_ptr<MainController> controller;
 };

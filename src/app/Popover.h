@@ -14,25 +14,22 @@
 // screen when there is no parent). The popover follows its parent window
 // when that moves.
 //
-// Coordinates are Qt's: y grows downwards. The side says where the box lies
-// relative to the point and where the arrow sits on it:
-//
-//   0 left, arrow in the middle      4 left, box extends upwards
-//   1 below, arrow in the middle     5 left, box extends downwards
-//   2 right, arrow in the middle     6 right, box extends upwards
-//   3 above, arrow in the middle     7 right, box extends downwards
-//   8 above, box extends leftwards  10 below, box extends leftwards
-//   9 above, box extends rightwards 11 below, box extends rightwards
-//  12 automatic: chosen from the room left on the screen
-class HVAttachedWindow : public QWidget {
+// Coordinates are Qt's: y grows downwards.
+class Popover : public QWidget {
     Q_OBJECT
 
 public:
-    enum Side {
-        Left = 0, Below = 1, Right = 2, Above = 3,
-        LeftUpwards = 4, LeftDownwards = 5, RightUpwards = 6, RightDownwards = 7,
-        AboveLeftwards = 8, AboveRightwards = 9, BelowLeftwards = 10, BelowRightwards = 11,
-        Automatic = 12
+    // Where the box lies relative to the point, and where the arrow sits on
+    // it. The plain sides put the arrow in the middle of the box's edge; the
+    // others put it near a corner, the box extending from there the way
+    // named (LeftUpwards: the box lies left of the point and extends upwards
+    // from the arrow).
+    enum class Side {
+        Left, Below, Right, Above,
+        LeftUpwards, LeftDownwards, RightUpwards, RightDownwards,
+        AboveLeftwards, AboveRightwards, BelowLeftwards, BelowRightwards,
+        // Chosen when the popover is made, from the room left on the screen.
+        Automatic
     };
 
     // The box's measurements, as the geometry needs them.
@@ -55,31 +52,33 @@ public:
     };
 
     // The popover's frame for a view of `viewSize` whose arrow tip lies
-    // `distance` away from `point` (screen coordinates) on `side` (0-11).
-    static Geometry attachedGeometry(const QSizeF& viewSize, const QPointF& point, int side, double distance, const Metrics& metrics);
+    // `distance` away from `point` (screen coordinates) on `side` (any side
+    // but Automatic).
+    static Geometry attachedGeometry(const QSizeF& viewSize, const QPointF& point, Side side, double distance, const Metrics& metrics);
     // The side that keeps the popover on the visible `screen`, preferring
     // below; `frame` is the parent window's frame (the screen without one).
-    static int automaticSide(const QSizeF& viewSize, const QPointF& point, double distance, const Metrics& metrics,
-                             const QRectF& screen, const QRectF& frame);
+    static Side automaticSide(const QSizeF& viewSize, const QPointF& point, double distance, const Metrics& metrics,
+                              const QRectF& screen, const QRectF& frame);
     // The box with its arrow, in window coordinates, for a view at `viewFrame`.
-    static QPainterPath outline(const QRectF& viewFrame, int side, bool hasArrow, const Metrics& metrics);
+    static QPainterPath outline(const QRectF& viewFrame, Side side, bool hasArrow, const Metrics& metrics);
 
     // `view` is shown in the box; `parentWindow` may be null, and then
     // `point` is in screen coordinates, else in the parent's coordinates.
-    HVAttachedWindow(QWidget* view, const QPointF& point, QWidget* parentWindow = nullptr, int side = Automatic,
-                     double distance = 0.0);
-    ~HVAttachedWindow() override;
+    Popover(QWidget* view, const QPointF& point, QWidget* parentWindow = nullptr, Side side = Side::Automatic,
+            double distance = 0.0);
+    ~Popover() override;
 
     QWidget* view() const { return view_; }
     QPointF point() const { return point_; }
-    int side() const { return side_; }
+    Side side() const { return side_; }
     double distance() const { return distance_; }
     QRectF viewFrame() const { return viewFrame_; }
     // The point in screen coordinates.
     QPointF screenPoint() const;
 
-    // Moves the arrow to another point and side (12 is not resolved here).
-    void setPoint(const QPointF& point, int side);
+    // Moves the arrow to another point and side. Automatic is not chosen
+    // anew here: it stands for BelowRightwards.
+    void setPoint(const QPointF& point, Side side);
 
     QBrush windowBackground() const { return background_; }
     QColor borderColor() const { return borderColor_; }
@@ -116,7 +115,7 @@ private:
     QPointer<QWidget> view_;
     QPointer<QWidget> parentWindow_;
     QPointF point_;
-    int side_;
+    Side side_;
     double distance_;
     QRectF viewFrame_;
     QBrush background_{QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.75f)};

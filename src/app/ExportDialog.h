@@ -16,12 +16,12 @@ class QCheckBox;
 // format's extension added when the dialog is accepted, before the dialog
 // asks whether to replace an existing file, so the question names the file
 // that will be written.
-class ExportPanel : public QFileDialog {
+class ExportDialog : public QFileDialog {
     Q_OBJECT
 
 public:
     // `fileName` is the proposed base name, without extension.
-    ExportPanel(QWidget* parent, const QString& directory, const QString& fileName);
+    ExportDialog(QWidget* parent, const QString& directory, const QString& fileName);
 
     // The selected format, an ExportFormat index.
     int formatIndex() const;

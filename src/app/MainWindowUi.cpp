@@ -1,10 +1,10 @@
-#include "app/MainInterface.h"
+#include "app/MainWindowUi.h"
 
+#include "app/AddressField.h"
 #include "app/FileButton.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
 #include "app/SizeController.h"
-#include "app/URLDropSupportTextField.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -36,7 +36,7 @@ QPixmap documentIcon(const QString& format, const QColor& colour)
 
 } // namespace
 
-MainInterface::MainInterface() : window_(std::make_unique<MainWindow>())
+MainWindowUi::MainWindowUi() : window_(std::make_unique<MainWindow>())
 {
     window_->setWindowTitle(QStringLiteral("Tessary"));
     pageView_ = new PageView(window_.get());
@@ -51,20 +51,20 @@ MainInterface::MainInterface() : window_(std::make_unique<MainWindow>())
     sizeController_->setPageView(pageView_);
 }
 
-MainInterface::~MainInterface() = default;
+MainWindowUi::~MainWindowUi() = default;
 
-void MainInterface::buildToolbar()
+void MainWindowUi::buildToolbar()
 {
     toolbar_ = window_->addToolBar(QStringLiteral("Main"));
     toolbar_->setObjectName(QStringLiteral("toolbar"));
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
-    url_ = new URLDropSupportTextField(toolbar_);
-    url_->setObjectName(QStringLiteral("url"));
-    url_->setPlaceholderText(tr("Address or file"));
-    url_->setClearButtonEnabled(true);
-    url_->setDragDelegate(pageView_);
-    toolbar_->addWidget(url_);
+    addressField_ = new AddressField(toolbar_);
+    addressField_->setObjectName(QStringLiteral("url"));
+    addressField_->setPlaceholderText(tr("Address or file"));
+    addressField_->setClearButtonEnabled(true);
+    addressField_->setDropTarget(pageView_);
+    toolbar_->addWidget(addressField_);
     psdButton_ = new FileButton(toolbar_);
     psdButton_->setObjectName(QStringLiteral("psdButton"));
     psdButton_->setPixmap(documentIcon(QStringLiteral("PSD"), QColor(38, 110, 200)));
@@ -78,7 +78,7 @@ void MainInterface::buildToolbar()
     }
 }
 
-void MainInterface::buildMenus()
+void MainWindowUi::buildMenus()
 {
     QMenu* file = fileMenu_ = window_->menuBar()->addMenu(tr("&File"));
     openFile_ = file->addAction(tr("&Open..."));
@@ -92,7 +92,7 @@ void MainInterface::buildMenus()
     sendFeedback_ = help->addAction(tr("Send &Feedback"));
 }
 
-void MainInterface::insertExportAction(QAction* action)
+void MainWindowUi::insertExportAction(QAction* action)
 {
     fileMenu_->insertAction(quitSeparator_, action);
 }

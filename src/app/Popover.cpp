@@ -1,4 +1,4 @@
-#include "app/HVAttachedWindow.h"
+#include "app/Popover.h"
 
 #include "app/WindowCompositing.h"
 
@@ -11,67 +11,69 @@
 
 namespace {
 
-bool arrowOnTop(int side)
+using Side = Popover::Side;
+
+bool arrowOnTop(Side side)
 {
-    return side == HVAttachedWindow::Below || side == HVAttachedWindow::BelowLeftwards || side == HVAttachedWindow::BelowRightwards;
+    return side == Side::Below || side == Side::BelowLeftwards || side == Side::BelowRightwards;
 }
-bool arrowOnBottom(int side)
+bool arrowOnBottom(Side side)
 {
-    return side == HVAttachedWindow::Above || side == HVAttachedWindow::AboveLeftwards || side == HVAttachedWindow::AboveRightwards;
+    return side == Side::Above || side == Side::AboveLeftwards || side == Side::AboveRightwards;
 }
-bool arrowOnLeft(int side)
+bool arrowOnLeft(Side side)
 {
-    return side == HVAttachedWindow::Right || side == HVAttachedWindow::RightUpwards || side == HVAttachedWindow::RightDownwards;
+    return side == Side::Right || side == Side::RightUpwards || side == Side::RightDownwards;
 }
-bool arrowOnRight(int side)
+bool arrowOnRight(Side side)
 {
-    return side == HVAttachedWindow::Left || side == HVAttachedWindow::LeftUpwards || side == HVAttachedWindow::LeftDownwards;
+    return side == Side::Left || side == Side::LeftUpwards || side == Side::LeftDownwards;
 }
 
 // The corner beside an arrow placed near one, as the box's rectangle corner.
-QPointF cornerBesideArrow(const QRectF& box, int side)
+QPointF cornerBesideArrow(const QRectF& box, Side side)
 {
     switch (side) {
-    case HVAttachedWindow::RightDownwards:
-    case HVAttachedWindow::BelowRightwards: return box.topLeft();
-    case HVAttachedWindow::LeftDownwards:
-    case HVAttachedWindow::BelowLeftwards: return box.topRight();
-    case HVAttachedWindow::LeftUpwards:
-    case HVAttachedWindow::AboveLeftwards: return box.bottomRight();
-    case HVAttachedWindow::RightUpwards:
-    case HVAttachedWindow::AboveRightwards: return box.bottomLeft();
+    case Side::RightDownwards:
+    case Side::BelowRightwards: return box.topLeft();
+    case Side::LeftDownwards:
+    case Side::BelowLeftwards: return box.topRight();
+    case Side::LeftUpwards:
+    case Side::AboveLeftwards: return box.bottomRight();
+    case Side::RightUpwards:
+    case Side::AboveRightwards: return box.bottomLeft();
     default: return {};
     }
 }
 
 // The arrow's tip, on the box's edge before it is pushed out by the height.
-QPointF arrowBaseCentre(const QRectF& box, int side, double inset)
+QPointF arrowBaseCentre(const QRectF& box, Side side, double inset)
 {
     switch (side) {
-    case HVAttachedWindow::Left: return {box.right(), box.center().y()};
-    case HVAttachedWindow::Below: return {box.center().x(), box.top()};
-    case HVAttachedWindow::Right: return {box.left(), box.center().y()};
-    case HVAttachedWindow::Above: return {box.center().x(), box.bottom()};
-    case HVAttachedWindow::LeftUpwards: return {box.right(), box.bottom() - inset};
-    case HVAttachedWindow::LeftDownwards: return {box.right(), box.top() + inset};
-    case HVAttachedWindow::RightUpwards: return {box.left(), box.bottom() - inset};
-    case HVAttachedWindow::RightDownwards: return {box.left(), box.top() + inset};
-    case HVAttachedWindow::AboveLeftwards: return {box.right() - inset, box.bottom()};
-    case HVAttachedWindow::AboveRightwards: return {box.left() + inset, box.bottom()};
-    case HVAttachedWindow::BelowLeftwards: return {box.right() - inset, box.top()};
+    case Side::Left: return {box.right(), box.center().y()};
+    case Side::Below: return {box.center().x(), box.top()};
+    case Side::Right: return {box.left(), box.center().y()};
+    case Side::Above: return {box.center().x(), box.bottom()};
+    case Side::LeftUpwards: return {box.right(), box.bottom() - inset};
+    case Side::LeftDownwards: return {box.right(), box.top() + inset};
+    case Side::RightUpwards: return {box.left(), box.bottom() - inset};
+    case Side::RightDownwards: return {box.left(), box.top() + inset};
+    case Side::AboveLeftwards: return {box.right() - inset, box.bottom()};
+    case Side::AboveRightwards: return {box.left() + inset, box.bottom()};
+    case Side::BelowLeftwards: return {box.right() - inset, box.top()};
     default: return {box.left() + inset, box.top()};
     }
 }
 
 } // namespace
 
-double HVAttachedWindow::Metrics::arrowInset() const
+double Popover::Metrics::arrowInset() const
 {
     return arrowBaseWidth * 0.5 + (drawsRoundCornerBesideArrow ? cornerRadius : 0.0);
 }
 
-HVAttachedWindow::Geometry HVAttachedWindow::attachedGeometry(const QSizeF& viewSize, const QPointF& point, int side, double distance,
-                                                      const Metrics& metrics)
+Popover::Geometry Popover::attachedGeometry(const QSizeF& viewSize, const QPointF& point, Side side, double distance,
+                                            const Metrics& metrics)
 {
     const double m = metrics.viewMargin;
     const double a = metrics.arrowHeight;
@@ -95,24 +97,24 @@ HVAttachedWindow::Geometry HVAttachedWindow::attachedGeometry(const QSizeF& view
     const double i = metrics.arrowInset();
     QPointF origin;
     switch (side) {
-    case Left: origin = {px - w - d, py - h / 2}; break;
-    case Below: origin = {px - w / 2, py + d}; break;
-    case Right: origin = {px + d, py - h / 2}; break;
-    case Above: origin = {px - w / 2, py - h - d}; break;
-    case LeftUpwards: origin = {px - w - d, py + i - h}; break;
-    case LeftDownwards: origin = {px - w - d, py - i}; break;
-    case RightUpwards: origin = {px + d, py + i - h}; break;
-    case RightDownwards: origin = {px + d, py - i}; break;
-    case AboveLeftwards: origin = {px - (w - i), py - h - d}; break;
-    case AboveRightwards: origin = {px - i, py - h - d}; break;
-    case BelowLeftwards: origin = {px - (w - i), py + d}; break;
+    case Side::Left: origin = {px - w - d, py - h / 2}; break;
+    case Side::Below: origin = {px - w / 2, py + d}; break;
+    case Side::Right: origin = {px + d, py - h / 2}; break;
+    case Side::Above: origin = {px - w / 2, py - h - d}; break;
+    case Side::LeftUpwards: origin = {px - w - d, py + i - h}; break;
+    case Side::LeftDownwards: origin = {px - w - d, py - i}; break;
+    case Side::RightUpwards: origin = {px + d, py + i - h}; break;
+    case Side::RightDownwards: origin = {px + d, py - i}; break;
+    case Side::AboveLeftwards: origin = {px - (w - i), py - h - d}; break;
+    case Side::AboveRightwards: origin = {px - i, py - h - d}; break;
+    case Side::BelowLeftwards: origin = {px - (w - i), py + d}; break;
     default: origin = {px - i, py + d}; break;
     }
     return {QRectF(origin, QSizeF(w, h)), view};
 }
 
-int HVAttachedWindow::automaticSide(const QSizeF& viewSize, const QPointF& point, double distance, const Metrics& metrics,
-                                    const QRectF& screen, const QRectF& frame)
+Popover::Side Popover::automaticSide(const QSizeF& viewSize, const QPointF& point, double distance, const Metrics& metrics,
+                                     const QRectF& screen, const QRectF& frame)
 {
     const double w = viewSize.width() + 2 * metrics.viewMargin;
     const double h = viewSize.height() + 2 * metrics.viewMargin;
@@ -120,41 +122,41 @@ int HVAttachedWindow::automaticSide(const QSizeF& viewSize, const QPointF& point
     const double px = point.x();
     const double py = point.y();
 
-    int side = Below;
+    Side side = Side::Below;
     if (py + h + d > screen.bottom()) {
         if (px + w + d < screen.right())
-            side = Right;
+            side = Side::Right;
         else if (px - w - d >= screen.left())
-            side = Left;
+            side = Side::Left;
         else if (py - h - d > screen.top())
-            side = Above;
+            side = Side::Above;
     }
 
     const double i = metrics.arrowInset();
-    if (side == Below || side == Above) {
+    if (side == Side::Below || side == Side::Above) {
         if (frame.left() > px - w / 2) {
-            if (px + w - i < screen.right()) side = side == Below ? BelowRightwards : AboveRightwards;
+            if (px + w - i < screen.right()) side = side == Side::Below ? Side::BelowRightwards : Side::AboveRightwards;
         } else if (px + w / 2 >= frame.right()) {
-            if (px - w + i >= screen.left()) side = side == Below ? BelowLeftwards : AboveLeftwards;
+            if (px - w + i >= screen.left()) side = side == Side::Below ? Side::BelowLeftwards : Side::AboveLeftwards;
         }
     } else {
         if (frame.bottom() < py + h / 2) {
-            if (py - h + i > screen.top()) side = side == Right ? RightUpwards : LeftUpwards;
+            if (py - h + i > screen.top()) side = side == Side::Right ? Side::RightUpwards : Side::LeftUpwards;
         } else if (py - h / 2 <= frame.top()) {
-            if (py + h - i <= screen.bottom()) side = side == Right ? RightDownwards : LeftDownwards;
+            if (py + h - i <= screen.bottom()) side = side == Side::Right ? Side::RightDownwards : Side::LeftDownwards;
         }
     }
     return side;
 }
 
-QPainterPath HVAttachedWindow::outline(const QRectF& viewFrame, int side, bool hasArrow, const Metrics& metrics)
+QPainterPath Popover::outline(const QRectF& viewFrame, Side side, bool hasArrow, const Metrics& metrics)
 {
     const double m = metrics.viewMargin;
     const QRectF box = viewFrame.adjusted(-m, -m, m, m);
     const double r = std::max(0.0, metrics.cornerRadius);
     QPainterPath path;
     path.addRoundedRect(box, r, r);
-    if (!metrics.drawsRoundCornerBesideArrow && side != Left && side != Below && side != Right && side != Above) {
+    if (!metrics.drawsRoundCornerBesideArrow && side != Side::Left && side != Side::Below && side != Side::Right && side != Side::Above) {
         const QPointF corner = cornerBesideArrow(box, side);
         QRectF square(0, 0, r, r);
         square.moveLeft(corner.x() == box.left() ? box.left() : box.right() - r);
@@ -190,18 +192,18 @@ QPainterPath HVAttachedWindow::outline(const QRectF& viewFrame, int side, bool h
     return path.united(arrowPath);
 }
 
-HVAttachedWindow::HVAttachedWindow(QWidget* view, const QPointF& point, QWidget* parentWindow, int side, double distance)
+Popover::Popover(QWidget* view, const QPointF& point, QWidget* parentWindow, Side side, double distance)
     : QWidget(parentWindow, Qt::Tool | Qt::FramelessWindowHint)
     , view_(view)
     , parentWindow_(parentWindow)
     , point_(point)
-    , side_(std::clamp(side, 0, int(Automatic)))
+    , side_(side)
     , distance_(distance)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     if (view_) view_->setParent(this);
-    if (side_ == Automatic) {
+    if (side_ == Side::Automatic) {
         const QSizeF viewSize = view_ ? QSizeF(view_->size()) : QSizeF();
         QScreen* screen = parentWindow_ && parentWindow_->screen() ? parentWindow_->screen() : QGuiApplication::primaryScreen();
         const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF();
@@ -212,24 +214,24 @@ HVAttachedWindow::HVAttachedWindow(QWidget* view, const QPointF& point, QWidget*
     updateWindowGeometry();
 }
 
-HVAttachedWindow::~HVAttachedWindow()
+Popover::~Popover()
 {
     if (parentWindow_) parentWindow_->removeEventFilter(this);
 }
 
-QPointF HVAttachedWindow::screenPoint() const
+QPointF Popover::screenPoint() const
 {
     return parentWindow_ ? QPointF(parentWindow_->mapToGlobal(point_)) : point_;
 }
 
-void HVAttachedWindow::setPoint(const QPointF& point, int side)
+void Popover::setPoint(const QPointF& point, Side side)
 {
     point_ = point;
-    side_ = std::clamp(side, 0, int(BelowRightwards));
+    side_ = side == Side::Automatic ? Side::BelowRightwards : side;
     redisplay();
 }
 
-void HVAttachedWindow::setBorderWidth(double width)
+void Popover::setBorderWidth(double width)
 {
     width = std::min(width, metrics_.viewMargin);
     if (width == borderWidth_) return;
@@ -237,7 +239,7 @@ void HVAttachedWindow::setBorderWidth(double width)
     update();
 }
 
-void HVAttachedWindow::setViewMargin(double margin)
+void Popover::setViewMargin(double margin)
 {
     margin = std::max(margin, 0.0);
     if (margin == metrics_.viewMargin) return;
@@ -245,7 +247,7 @@ void HVAttachedWindow::setViewMargin(double margin)
     setCornerRadius(metrics_.cornerRadius);
 }
 
-void HVAttachedWindow::setCornerRadius(double radius)
+void Popover::setCornerRadius(double radius)
 {
     const double shorter = std::min(viewFrame_.width(), viewFrame_.height());
     const double largest = (2 * metrics_.viewMargin + shorter - metrics_.arrowBaseWidth) * 0.5;
@@ -253,7 +255,7 @@ void HVAttachedWindow::setCornerRadius(double radius)
     setArrowBaseWidth(metrics_.arrowBaseWidth);
 }
 
-void HVAttachedWindow::setArrowBaseWidth(double width)
+void Popover::setArrowBaseWidth(double width)
 {
     const double shorter = std::min(viewFrame_.width(), viewFrame_.height());
     const double r = metrics_.cornerRadius;
@@ -262,21 +264,21 @@ void HVAttachedWindow::setArrowBaseWidth(double width)
     redisplay();
 }
 
-void HVAttachedWindow::setHasArrow(bool hasArrow)
+void Popover::setHasArrow(bool hasArrow)
 {
     if (hasArrow == hasArrow_) return;
     hasArrow_ = hasArrow;
     update();
 }
 
-void HVAttachedWindow::setDrawsRoundCornerBesideArrow(bool draws)
+void Popover::setDrawsRoundCornerBesideArrow(bool draws)
 {
     if (draws == metrics_.drawsRoundCornerBesideArrow) return;
     metrics_.drawsRoundCornerBesideArrow = draws;
     redisplay();
 }
 
-void HVAttachedWindow::updateWindowGeometry()
+void Popover::updateWindowGeometry()
 {
     const QSizeF viewSize = view_ ? QSizeF(view_->size()) : QSizeF();
     const Geometry g = attachedGeometry(viewSize, screenPoint(), side_, distance_, metrics_);
@@ -293,7 +295,7 @@ void HVAttachedWindow::updateWindowGeometry()
     update();
 }
 
-void HVAttachedWindow::redisplay()
+void Popover::redisplay()
 {
     if (resizing_) return;
     resizing_ = true;
@@ -301,7 +303,7 @@ void HVAttachedWindow::redisplay()
     resizing_ = false;
 }
 
-void HVAttachedWindow::paintEvent(QPaintEvent*)
+void Popover::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -316,13 +318,13 @@ void HVAttachedWindow::paintEvent(QPaintEvent*)
     }
 }
 
-void HVAttachedWindow::resizeEvent(QResizeEvent* event)
+void Popover::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     redisplay();
 }
 
-bool HVAttachedWindow::eventFilter(QObject* watched, QEvent* event)
+bool Popover::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWindow_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) redisplay();
     return QWidget::eventFilter(watched, event);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HVAttachedWindow.h"
+#include "app/Popover.h"
 #include "engine/LoadFailure.h"
 #include "model/Result.h"
 
@@ -14,30 +14,38 @@
 
 class Browser;
 class ExportController;
-class MainInterface;
+class MainWindowUi;
 class WebView;
 
 // The application's controller: owns the web view shown in the main window,
 // loads what the user types, drops or opens, follows the page's loading in
 // the address field and the drag-out buttons, and reports load failures.
 //
-// Exports are its ExportController's.
-class TessaryAppDelegate : public QObject {
+// Exports are its ExportController's: the controller tells it how the page's
+// loading goes, proposes the exported files' name when its export item is
+// chosen, and answers its signals (the popover closes, the page is loaded
+// afresh after an export, a report goes by mail).
+class MainController : public QObject {
     Q_OBJECT
 
 public:
-    TessaryAppDelegate(MainInterface& interface, Browser& browser, QObject* parent = nullptr);
-    ~TessaryAppDelegate() override;
+    MainController(MainWindowUi& ui, Browser& browser, QObject* parent = nullptr);
+    ~MainController() override;
 
-    // Launch steps: the web view first, then the documents, then the
-    // welcome page when nothing was opened.
-    void applicationWillFinishLaunching();
-    void openFiles(const QStringList& documents);
-    void applicationDidFinishLaunching();
-
+    // Starting up: createWebView first, then openFiles with the documents
+    // asked for, then, once the window is shown, finishStartup.
+    //
+    // Makes a new web view and shows it in the page view, in place of the
+    // one shown before (an alert says when the browser cannot make one).
     void createWebView();
+    // Opens files, folders and addresses: the one page among them to load.
+    void openFiles(const QStringList& documents);
+    // Loads the welcome page when nothing was opened, and puts the keyboard
+    // focus in the address field.
+    void finishStartup();
+
     WebView* webView() const { return webView_.get(); }
-    MainInterface& interface() const { return interface_; }
+    MainWindowUi& ui() const { return ui_; }
 
     void urlEntered();
     void openFile();
@@ -47,10 +55,11 @@ public:
     static QUrl welcomeURL();
     bool isWelcomeURL() const;
     // Shows a load problem under the address field; the first stays until cleared.
-    void showURLMessage(const QString& message);
-    void clearErrorWindows();
+    void showLoadError(const QString& message);
+    // Closes the load-error popover, if one is shown.
+    void closeLoadErrorPopover();
     // The popover showing a load problem, null when none is shown.
-    HVAttachedWindow* urlErrorWindow() const { return fUrlError.data(); }
+    Popover* loadErrorPopover() const { return loadErrorPopover_.data(); }
     // Whether a failed load was of a local file (a page opened from disk
     // that misses some of its files).
     static bool isLocalFileError(const LoadFailure& failure);
@@ -72,11 +81,8 @@ public:
     // The exports of the page shown: save dialog, drag-out files, clipboard.
     ExportController* exports() const { return exports_.get(); }
 
-    // The support mail address, in alerts and feedback mails.
-    static QString supportAddress();
-
 protected:
-    // Keeps the load-problem popover at the address field as the toolbar
+    // Keeps the load-error popover at the address field as the toolbar
     // lays the field out anew; hiding the field closes the popover.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,22 +91,22 @@ signals:
     void pageLoaded();
 
 private:
-
-    void didStartProvisionalLoad();
-    void didFinishLoad();
-    void didFailLoad(const LoadFailure& failure);
-    void didFailResourceLoad(const LoadFailure& failure);
-    void didCrash();
-    void showURLError(const LoadFailure& failure);
+    // The web view's loading, followed in the window.
+    void onLoadStarted();
+    void onLoadFinished();
+    void onLoadFailed(const LoadFailure& failure);
+    void onResourceLoadFailed(const LoadFailure& failure);
+    void onPageCrashed();
+    void showLoadFailure(const LoadFailure& failure);
     // Where the popover's arrow points, in the window: into the address field.
-    QPointF urlErrorPoint() const;
+    QPointF loadErrorPopoverTip() const;
     void openURL(const QUrl& url);
 
-    MainInterface& interface_;
+    MainWindowUi& ui_;
     Browser& browser_;
     std::unique_ptr<WebView> webView_;
     // Owned by the main window as its child window.
-    QPointer<HVAttachedWindow> fUrlError;
+    QPointer<Popover> loadErrorPopover_;
     std::optional<QString> pageTitle_;
 
     // Declared after the web view: destroyed first, while its page exists.

@@ -1,4 +1,4 @@
-#include "app/ExportPanel.h"
+#include "app/ExportDialog.h"
 
 #include "app/ExportFormat.h"
 
@@ -23,7 +23,7 @@ bool hasExportExtension(const QString& name)
 
 } // namespace
 
-ExportPanel::ExportPanel(QWidget* parent, const QString& directory, const QString& fileName)
+ExportDialog::ExportDialog(QWidget* parent, const QString& directory, const QString& fileName)
     : QFileDialog(parent, tr("Export"), directory)
 {
     // Qt's own dialog: the platform's cannot hold the text-layer choice.
@@ -47,45 +47,45 @@ ExportPanel::ExportPanel(QWidget* parent, const QString& directory, const QStrin
         grid->addWidget(shapeLayers_, grid->rowCount(), 0, 1, -1);
         grid->addWidget(smallerFile_, grid->rowCount(), 0, 1, -1);
     }
-    connect(this, &QFileDialog::filterSelected, this, &ExportPanel::formatSelected);
+    connect(this, &QFileDialog::filterSelected, this, &ExportDialog::formatSelected);
     selectFormat(ExportFormat::Psd);
     setTypedName(nameWithExtension(fileName, ExportFormat::Psd));
 }
 
-int ExportPanel::formatIndex() const
+int ExportDialog::formatIndex() const
 {
     const int index = int(nameFilters().indexOf(selectedNameFilter()));
     return index < 0 ? ExportFormat::Psd : index;
 }
 
-void ExportPanel::selectFormat(int index)
+void ExportDialog::selectFormat(int index)
 {
     selectNameFilter(nameFilters().value(index));
     formatSelected();
 }
 
-bool ExportPanel::textLayers() const
+bool ExportDialog::textLayers() const
 {
     return textLayers_->isChecked();
 }
 
-bool ExportPanel::shapeLayers() const
+bool ExportDialog::shapeLayers() const
 {
     return shapeLayers_->isChecked();
 }
 
-bool ExportPanel::smallerFile() const
+bool ExportDialog::smallerFile() const
 {
     return smallerFile_->isChecked();
 }
 
-QString ExportPanel::typedName() const
+QString ExportDialog::typedName() const
 {
     auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     return field ? field->text() : QString();
 }
 
-void ExportPanel::setTypedName(const QString& name)
+void ExportDialog::setTypedName(const QString& name)
 {
     if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         field->setText(name);
@@ -93,32 +93,32 @@ void ExportPanel::setTypedName(const QString& name)
         selectFile(name);
 }
 
-QUrl ExportPanel::fileURL() const
+QUrl ExportDialog::fileURL() const
 {
     return selectedUrls().value(0);
 }
 
-QString ExportPanel::nameWithExtension(const QString& name, int index)
+QString ExportDialog::nameWithExtension(const QString& name, int index)
 {
     if (name.isEmpty() || hasExportExtension(name)) return name;
     return name + QLatin1Char('.') + ExportFormat::allowedFileTypes(index).first();
 }
 
-QString ExportPanel::nameForFormat(const QString& name, int index)
+QString ExportDialog::nameForFormat(const QString& name, int index)
 {
     if (!hasExportExtension(name)) return name;
     const QString extension = QFileInfo(name).suffix();
     return name.left(name.size() - extension.size()) + ExportFormat::allowedFileTypes(index).first();
 }
 
-void ExportPanel::formatSelected()
+void ExportDialog::formatSelected()
 {
     const QString name = typedName();
     const QString renamed = nameForFormat(name, formatIndex());
     if (renamed != name) setTypedName(renamed);
 }
 
-void ExportPanel::accept()
+void ExportDialog::accept()
 {
     const QString name = typedName();
     // A folder's name opens the folder, as in any save dialog.

@@ -1,5 +1,5 @@
+#include "app/AddressField.h"
 #include "app/PageView.h"
-#include "app/URLDropSupportTextField.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,11 @@ TEST_P(Drags, OnTheFieldAreAnsweredByThePageView)
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto& view = *new PageView(&window);
-    auto& field = *new URLDropSupportTextField(&window);
+    auto& field = *new AddressField(&window);
     layout->addWidget(&view);
     layout->addWidget(&field);
     window.show();
-    field.setDragDelegate(&view);
+    field.setDropTarget(&view);
     field.setText(QStringLiteral("typed"));
     QMimeData data;
     data.setText(QString::fromUtf8(GetParam().text));
@@ -58,7 +58,7 @@ TEST_P(Drags, OnTheFieldAreAnsweredByThePageView)
     EXPECT_EQ(field.text(), QStringLiteral("typed"));
 }
 
-INSTANTIATE_TEST_SUITE_P(URLDropSupportTextField, Drags,
+INSTANTIATE_TEST_SUITE_P(AddressField, Drags,
                          testing::Values(DragCase{"link", "https://example.com/", true},
                                          DragCase{"words", "example words", false}),
                          [](const testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });

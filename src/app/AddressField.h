@@ -6,15 +6,15 @@
 class PageView;
 
 // The address field. Drops on it behave exactly like drops on the page view
-// (its drag delegate): the field never takes the dropped text itself.
-class URLDropSupportTextField : public QLineEdit {
+// (its drop target): the field never takes the dropped text itself.
+class AddressField : public QLineEdit {
     Q_OBJECT
 
 public:
-    explicit URLDropSupportTextField(QWidget* parent = nullptr);
+    explicit AddressField(QWidget* parent = nullptr);
 
-    PageView* dragDelegate() const { return dragDelegate_; }
-    void setDragDelegate(PageView* delegate) { dragDelegate_ = delegate; }
+    PageView* dropTarget() const { return dropTarget_; }
+    void setDropTarget(PageView* view) { dropTarget_ = view; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -24,5 +24,5 @@ protected:
 private:
     void endEditing();
 
-    QPointer<PageView> dragDelegate_;
+    QPointer<PageView> dropTarget_;
 };

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AddressField;
 class FileButton;
 class MainWindow;
 class PageView;
@@ -11,22 +12,22 @@ class QAction;
 class QMenu;
 class QToolBar;
 class SizeController;
-class URLDropSupportTextField;
 
-// The main window and everything in it, built in code: the toolbar (size
-// drop-down or fields, address field, the PSD and PNG drag-out buttons), the
-// menus, and the page view as the window's central widget. The controller
-// connects to these parts; the window owns them.
-class MainInterface : public QObject {
+// The main window and everything in it, built in code where a form would
+// otherwise describe it: the toolbar (size drop-down or fields, address
+// field, the PSD and PNG drag-out buttons), the menus, and the page view as
+// the window's central widget. The controller connects to these parts; the
+// window owns them, and this object owns the window.
+class MainWindowUi : public QObject {
     Q_OBJECT
 
 public:
-    MainInterface();
-    ~MainInterface() override;
+    MainWindowUi();
+    ~MainWindowUi() override;
 
     MainWindow* window() const { return window_.get(); }
     QToolBar* toolbar() const { return toolbar_; }
-    URLDropSupportTextField* url() const { return url_; }
+    AddressField* addressField() const { return addressField_; }
     PageView* pageView() const { return pageView_; }
     FileButton* psdButton() const { return psdButton_; }
     FileButton* pngButton() const { return pngButton_; }
@@ -48,7 +49,7 @@ private:
     // Declared first, destroyed last: the window owns every other part.
     std::unique_ptr<MainWindow> window_;
     QToolBar* toolbar_ = nullptr;
-    URLDropSupportTextField* url_ = nullptr;
+    AddressField* addressField_ = nullptr;
     PageView* pageView_ = nullptr;
     FileButton* psdButton_ = nullptr;
     FileButton* pngButton_ = nullptr;

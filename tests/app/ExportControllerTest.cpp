@@ -1,15 +1,16 @@
+#include "app/AddressField.h"
 #include "app/ExportController.h"
+#include "app/ExportDialog.h"
 #include "app/ExportFormat.h"
-#include "app/ExportPanel.h"
 #include "app/FileButton.h"
-#include "app/HVAttachedWindow.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
+#include "app/Popover.h"
 #include "app/ProgressWindow.h"
 #include "app/SizeController.h"
-#include "app/URLDropSupportTextField.h"
-#include "engine/WebView.h"
+#include "app/SupportAddress.h"
 #include "app/WindowCompositing.h"
+#include "engine/WebView.h"
 #include "ProcessRun.h"
 #include "WindowTestSupport.h"
 
@@ -36,7 +37,7 @@
 #include <functional>
 
 // Exports from the window, as a user makes them: through the save dialog,
-// a drag-out button's handler and the clipboard, each checked against the
+// a drag-out button's exporter and the clipboard, each checked against the
 // page shown and, for PSD files, read back with psd-tools. Every export ends
 // with the page loaded afresh.
 namespace {
@@ -80,13 +81,13 @@ void forEachLayer(const QJsonArray& layers, const std::function<void(const QJson
     }
 }
 
-// The whole screen, with the sheets and popovers that are windows of their own.
+// The whole screen, with the dialogs and popovers that are windows of their own.
 void saveScreen(const QString& name)
 {
     QGuiApplication::primaryScreen()->grabWindow(0).save(testOutput(name));
 }
 
-class ExportTest : public WindowTest {
+class ExportControllerTest : public WindowTest {
 protected:
     const char* page() const override { return "export.html"; }
 
@@ -94,38 +95,38 @@ protected:
     {
         WindowTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        interface.sizeController()->setSize({800, 600}, false);
+        ui.sizeController()->setSize({800, 600}, false);
         ASSERT_TRUE(waitForTitle(QStringLiteral("Export Fixture")));
         ASSERT_TRUE(waitForPixel(QPoint(790, 590), QColor(0, 160, 80))) << "the page is not laid out at 800 x 600";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return interface.psdButton()->isEnabled(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui.psdButton()->isEnabled(); }, 30000));
     }
 
     // Marks the page, so that a page loaded afresh can be told apart.
     void markPage()
     {
-        ASSERT_TRUE(delegate->webView()->runScript(QStringLiteral("window.__exportMark = 1")));
+        ASSERT_TRUE(controller->webView()->runScript(QStringLiteral("window.__exportMark = 1")));
     }
 
     // After an export: no export state is left, and the page is loaded again
     // in a new page (without the mark) at the same address.
     void expectPageLoadedAfresh()
     {
-        EXPECT_EQ(delegate->exports()->progress(), nullptr);
-        EXPECT_EQ(delegate->exports()->job(), nullptr);
-        EXPECT_TRUE(delegate->exports()->targetUrl().isEmpty());
+        EXPECT_EQ(controller->exports()->progress(), nullptr);
+        EXPECT_EQ(controller->exports()->job(), nullptr);
+        EXPECT_TRUE(controller->exports()->targetUrl().isEmpty());
         ASSERT_TRUE(waitForTitle(QStringLiteral("Export Fixture")));
-        auto mark = delegate->webView()->runScript(QStringLiteral("typeof window.__exportMark"));
+        auto mark = controller->webView()->runScript(QStringLiteral("typeof window.__exportMark"));
         ASSERT_TRUE(mark);
         EXPECT_EQ(mark->toString(), QStringLiteral("undefined")) << "the page was not loaded again";
-        EXPECT_EQ(interface.url()->text(), QUrl::fromLocalFile(fixture("export.html")).toString());
-        EXPECT_FALSE(interface.pageView()->captureInProgress());
+        EXPECT_EQ(ui.addressField()->text(), QUrl::fromLocalFile(fixture("export.html")).toString());
+        EXPECT_FALSE(ui.pageView()->captureInProgress());
         EXPECT_TRUE(waitForPixel(QPoint(790, 590), QColor(0, 160, 80))) << "the view does not show the page again";
     }
 
     // The alert over the main window, if one is open.
     QMessageBox* alert() const
     {
-        for (QMessageBox* box : interface.window()->findChildren<QMessageBox*>())
+        for (QMessageBox* box : ui.window()->findChildren<QMessageBox*>())
             if (box->isVisible()) return box;
         return nullptr;
     }
@@ -133,49 +134,49 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
+TEST_F(ExportControllerTest, SaveDialogWritesALayeredPsdLikeThePage)
 {
-    EXPECT_EQ(interface.psdButton()->filename(), QStringLiteral("Export Fixture.psd"));
-    EXPECT_EQ(interface.pngButton()->filename(), QStringLiteral("Export Fixture.png"));
-    EXPECT_TRUE(delegate->exports()->screenshotAction()->isEnabled());
+    EXPECT_EQ(ui.psdButton()->filename(), QStringLiteral("Export Fixture.psd"));
+    EXPECT_EQ(ui.pngButton()->filename(), QStringLiteral("Export Fixture.png"));
+    EXPECT_TRUE(controller->exports()->screenshotAction()->isEnabled());
     const QImage reference = settledPage();
     ASSERT_FALSE(reference.isNull());
     const QString referencePath = testOutput(QStringLiteral("export-reference.png"));
     ASSERT_TRUE(reference.save(referencePath));
     markPage();
 
-    delegate->exports()->export_();
-    ExportPanel* panel = delegate->exports()->savePanel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->typedName(), QStringLiteral("Export Fixture.psd"));
-    panel->selectFormat(ExportFormat::Png);
-    EXPECT_EQ(panel->typedName(), QStringLiteral("Export Fixture.png"));
-    panel->selectFormat(ExportFormat::Psd);
-    panel->setDirectory(folder.path());
-    panel->setTypedName(QStringLiteral("Layered"));
-    panel->textLayersCheckBox()->setChecked(true);
-    panel->smallerFileCheckBox()->setChecked(true);
+    controller->exports()->exportAction()->trigger();
+    ExportDialog* dialog = controller->exports()->exportDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->typedName(), QStringLiteral("Export Fixture.psd"));
+    dialog->selectFormat(ExportFormat::Png);
+    EXPECT_EQ(dialog->typedName(), QStringLiteral("Export Fixture.png"));
+    dialog->selectFormat(ExportFormat::Psd);
+    dialog->setDirectory(folder.path());
+    dialog->setTypedName(QStringLiteral("Layered"));
+    dialog->textLayersCheckBox()->setChecked(true);
+    dialog->smallerFileCheckBox()->setChecked(true);
     QTest::qWait(100);
     saveScreen(QStringLiteral("export-dialog.png"));
-    QSignalSpy ended(delegate->exports(), &ExportController::exportEnded);
-    panel->accept();
+    QSignalSpy ended(controller->exports(), &ExportController::exportEnded);
+    dialog->accept();
 
-    // The sheet is up while the page is captured.
-    ASSERT_NE(delegate->exports()->progress(), nullptr);
-    EXPECT_EQ(delegate->exports()->targetUrl(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Layered.psd"))));
-    EXPECT_TRUE(delegate->exports()->progress()->window()->isVisible());
-    EXPECT_EQ(delegate->exports()->progress()->window()->parentWidget(), interface.window());
+    // The progress dialog is up while the page is captured.
+    ASSERT_NE(controller->exports()->progress(), nullptr);
+    EXPECT_EQ(controller->exports()->targetUrl(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("Layered.psd"))));
+    EXPECT_TRUE(controller->exports()->progress()->window()->isVisible());
+    EXPECT_EQ(controller->exports()->progress()->window()->parentWidget(), ui.window());
     bool capturing = false;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        ProgressWindow* progress = delegate->exports()->progress();
+        ProgressWindow* progress = controller->exports()->progress();
         if (progress && !capturing && progress->message().startsWith(QStringLiteral("Capturing layer"))) {
             capturing = true;
             saveScreen(QStringLiteral("export-progress.png"));
         }
         return ended.count() > 0;
     }, kExportTimeout)) << "the export did not end";
-    EXPECT_TRUE(capturing) << "the sheet never showed the layers being captured";
+    EXPECT_TRUE(capturing) << "the progress dialog never showed the layers being captured";
     EXPECT_EQ(alert(), nullptr) << alert()->text().toStdString();
 
     const QString psd = folder.filePath(QStringLiteral("Layered.psd"));
@@ -187,7 +188,7 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     EXPECT_EQ(document.value(QStringLiteral("width")).toInt(), 800);
     EXPECT_EQ(document.value(QStringLiteral("height")).toInt(), 600);
     EXPECT_EQ(document.value(QStringLiteral("compression")).toInt(), 1) << "the smaller file has compressed channels";
-    EXPECT_TRUE(delegate->exports()->compress()) << "the choice is kept for the next export";
+    EXPECT_TRUE(controller->exports()->compress()) << "the choice is kept for the next export";
     int layers = 0;
     QStringList texts;
     forEachLayer(document.value(QStringLiteral("layers")).toArray(), [&](const QJsonObject& layer) {
@@ -206,14 +207,14 @@ TEST_F(ExportTest, SaveDialogWritesALayeredPsdLikeThePage)
     expectPageLoadedAfresh();
 }
 
-TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
+TEST_F(ExportControllerTest, PngButtonAndClipboardGiveThePageAsShown)
 {
     const QImage reference = settledPage();
     ASSERT_FALSE(reference.isNull());
     markPage();
-    // The handler returns once the file is there: a drop is completed with it.
+    // The exporter returns once the file is there: a drop is completed with it.
     const QString png = folder.filePath(QStringLiteral("Export Fixture.png"));
-    interface.pngButton()->handler()->createFile(QUrl::fromLocalFile(png));
+    ui.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull()) << "no PNG at " << png.toStdString();
     EXPECT_EQ(written.size(), QSize(800, 600));
@@ -222,7 +223,7 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     expectPageLoadedAfresh();
 
     markPage();
-    delegate->exports()->copyScreenshotToClipboard();
+    controller->exports()->copyScreenshotToClipboard();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(data->hasFormat(QStringLiteral("image/png")));
@@ -232,21 +233,21 @@ TEST_F(ExportTest, PngButtonAndClipboardGiveThePageAsShown)
     expectPageLoadedAfresh();
 
     // At scale 2 the same page has twice the pixels each way.
-    interface.sizeController()->setScale(2);
+    ui.sizeController()->setScale(2);
     const QString png2 = folder.filePath(QStringLiteral("Export Fixture@2x.png"));
-    interface.pngButton()->handler()->createFile(QUrl::fromLocalFile(png2));
+    ui.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png2));
     const QImage doubled(png2);
     EXPECT_EQ(doubled.size(), QSize(1600, 1200));
     EXPECT_GE(shareAlike(doubled.scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), reference), 0.9);
-    interface.sizeController()->setScale(1);
+    ui.sizeController()->setScale(1);
 }
 
-TEST_F(ExportTest, UnwritableFilesGiveAnAlertAndNoFile)
+TEST_F(ExportControllerTest, UnwritableFilesGiveAnAlertAndNoFile)
 {
     for (const char* name : {"page.png", "page.psd"}) {
         SCOPED_TRACE(name);
         const QString path = folder.filePath(QStringLiteral("missing folder/%1").arg(QLatin1String(name)));
-        delegate->exports()->createFile(QUrl::fromLocalFile(path));
+        controller->exports()->exportToFile(QUrl::fromLocalFile(path));
         ASSERT_TRUE(QTest::qWaitFor([&] { return alert() != nullptr; }, 10000)) << "no alert";
         EXPECT_EQ(alert()->text(), QStringLiteral("\"%1\" could not be created.").arg(path));
         alert()->close();
@@ -262,12 +263,12 @@ protected:
 
 TEST_F(TallPageTest, FullHeightExportCoversThePageBelowTheView)
 {
-    interface.sizeController()->setSize({800, SizeController::kContentHeight}, false);
+    ui.sizeController()->setSize({800, ViewportSize::kContentHeight}, false);
     ASSERT_TRUE(waitForTitle(QStringLiteral("Tall Page")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return interface.pngButton()->isEnabled(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.pngButton()->isEnabled(); }, 30000));
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("tall.png"));
-    interface.pngButton()->handler()->createFile(QUrl::fromLocalFile(png));
+    ui.pngButton()->exporter()->exportToFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.size(), QSize(800, 1800));
@@ -285,23 +286,23 @@ TEST_F(EmptyPageTest, PageWithoutLayersGivesTheReportAlertAndNoFile)
     ASSERT_TRUE(waitForTitle(QStringLiteral("Nothing Here")));
     QTemporaryDir folder;
     const QString psd = folder.filePath(QStringLiteral("empty.psd"));
-    delegate->exports()->createFile(QUrl::fromLocalFile(psd));
+    controller->exports()->exportToFile(QUrl::fromLocalFile(psd));
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QMessageBox* candidate : interface.window()->findChildren<QMessageBox*>())
+        for (QMessageBox* candidate : ui.window()->findChildren<QMessageBox*>())
             if (candidate->isVisible()) box = candidate;
         return box != nullptr;
     }, 10000)) << "no alert";
     EXPECT_EQ(box->text(), QStringLiteral("No layers were found on this page."));
     EXPECT_EQ(box->informativeText(), QStringLiteral("This could be a bug in Tessary - please report the URL to %1 so that the issue can be analyzed and fixed.")
-                                          .arg(TessaryAppDelegate::supportAddress()));
+                                          .arg(supportAddress()));
     QStringList buttons;
     for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Report URL")}));
     box->close();
     EXPECT_FALSE(QFile::exists(psd));
-    EXPECT_EQ(delegate->exports()->progress(), nullptr);
+    EXPECT_EQ(controller->exports()->progress(), nullptr);
 }
 
 class WelcomeTest : public WindowTest {
@@ -311,15 +312,15 @@ protected:
 
 TEST_F(WelcomeTest, WelcomePageOffersNoExport)
 {
-    QSignalSpy loaded(delegate.get(), &TessaryAppDelegate::pageLoaded);
+    QSignalSpy loaded(controller.get(), &MainController::pageLoaded);
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() > 0; }, 30000));
-    EXPECT_TRUE(delegate->isWelcomeURL());
-    EXPECT_TRUE(interface.url()->text().isEmpty());
-    EXPECT_FALSE(interface.psdButton()->isEnabled());
-    EXPECT_FALSE(interface.pngButton()->isEnabled());
-    EXPECT_FALSE(delegate->exports()->screenshotAction()->isEnabled());
-    EXPECT_FALSE(delegate->exports()->exportAction()->isEnabled());
-    EXPECT_EQ(interface.window()->focusWidget(), interface.url());
+    EXPECT_TRUE(controller->isWelcomeURL());
+    EXPECT_TRUE(ui.addressField()->text().isEmpty());
+    EXPECT_FALSE(ui.psdButton()->isEnabled());
+    EXPECT_FALSE(ui.pngButton()->isEnabled());
+    EXPECT_FALSE(controller->exports()->screenshotAction()->isEnabled());
+    EXPECT_FALSE(controller->exports()->exportAction()->isEnabled());
+    EXPECT_EQ(ui.window()->focusWidget(), ui.addressField());
 }
 
 class SlowPageTest : public WindowTest {
@@ -341,9 +342,9 @@ protected:
         server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARY_TEST_SUPPORT "/slow_server.py"), QLatin1String(delay)});
         if (!server.waitForReadyRead(20000)) return QString();
         const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(server.readLine()).trimmed());
-        interface.sizeController()->setSize({800, 600}, false);
-        interface.url()->setText(address);
-        delegate->urlEntered();
+        ui.sizeController()->setSize({800, 600}, false);
+        ui.addressField()->setText(address);
+        controller->urlEntered();
         return waitForTitle(QStringLiteral("Slow Page")) ? address : QString();
     }
 
@@ -354,32 +355,32 @@ TEST_F(SlowPageTest, ExportOfALoadingPageWaitsForTheLoad)
 {
     const QString address = openSlowPage("3");
     ASSERT_FALSE(address.isEmpty()) << "the slow page did not open";
-    ASSERT_TRUE(delegate->webView()->isLoading()) << "the page finished loading too early for the test";
+    ASSERT_TRUE(controller->webView()->isLoading()) << "the page finished loading too early for the test";
 
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("slow.png"));
-    QSignalSpy ended(delegate->exports(), &ExportController::exportEnded);
-    delegate->exports()->startExport(QUrl::fromLocalFile(png));
-    ASSERT_NE(delegate->exports()->progress(), nullptr);
-    EXPECT_EQ(delegate->exports()->progress()->message(), QStringLiteral("Waiting for page to load..."));
+    QSignalSpy ended(controller->exports(), &ExportController::exportEnded);
+    controller->exports()->startExport(QUrl::fromLocalFile(png));
+    ASSERT_NE(controller->exports()->progress(), nullptr);
+    EXPECT_EQ(controller->exports()->progress()->message(), QStringLiteral("Waiting for page to load..."));
     QTest::qWait(500);
     EXPECT_FALSE(QFile::exists(png)) << "captured before the page had loaded";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, kExportTimeout));
     const QImage written(png);
     ASSERT_FALSE(written.isNull());
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->webView()->mainFrameURL().toString() == address; }, 30000));
-    EXPECT_EQ(interface.psdButton()->filename(), QStringLiteral("Slow Page.psd"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->webView()->mainFrameURL().toString() == address; }, 30000));
+    EXPECT_EQ(ui.psdButton()->filename(), QStringLiteral("Slow Page.psd"));
 }
 
 TEST_F(SlowPageTest, PageThatNeverFinishesIsCapturedAfterTheWait)
 {
     ASSERT_FALSE(openSlowPage("100").isEmpty()) << "the slow page did not open";
-    delegate->exports()->setLoadWaitSeconds(2);
+    controller->exports()->setLoadWaitSeconds(2);
 
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("stalled.png"));
-    delegate->exports()->createFile(QUrl::fromLocalFile(png));
+    controller->exports()->exportToFile(QUrl::fromLocalFile(png));
     const QImage written(png);
     ASSERT_FALSE(written.isNull()) << "nothing was captured";
     EXPECT_TRUE(near(written.pixel(100, 50), QColor(0x7b, 0x1f, 0xa2)));
@@ -393,16 +394,16 @@ TEST_F(SlowPageTest, RefusedAddressShowsTheBrowsersErrorUnderTheAddressField)
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
     const QString address = QStringLiteral("127.0.0.1:%1/").arg(listener.serverPort());
     listener.close();
-    interface.url()->setText(address);
-    delegate->urlEntered();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->urlErrorWindow() != nullptr; }, 30000)) << "no popover";
-    auto* label = qobject_cast<QLabel*>(delegate->urlErrorWindow()->view());
+    ui.addressField()->setText(address);
+    controller->urlEntered();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->loadErrorPopover() != nullptr; }, 30000)) << "no popover";
+    auto* label = qobject_cast<QLabel*>(controller->loadErrorPopover()->view());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("The server refused the connection.\nnet::ERR_CONNECTION_REFUSED"));
-    EXPECT_EQ(interface.url()->text(), QStringLiteral("http://") + address);
+    EXPECT_EQ(ui.addressField()->text(), QStringLiteral("http://") + address);
     // Without a compositor (as on Xvfb) the popover is cut to its outline,
     // so nothing black shows around its rounded corners and arrow.
-    HVAttachedWindow* popover = delegate->urlErrorWindow();
+    Popover* popover = controller->loadErrorPopover();
     if (!screenIsComposited()) {
         EXPECT_FALSE(popover->mask().contains(QPoint(0, 0)));
         EXPECT_TRUE(popover->mask().contains(popover->rect().center()));

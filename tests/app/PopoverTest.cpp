@@ -1,4 +1,4 @@
-#include "app/HVAttachedWindow.h"
+#include "app/Popover.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using Side = HVAttachedWindow::Side;
+using Side = Popover::Side;
 
 const QSizeF kView(100, 40);
 const QPointF kPoint(500, 300);
@@ -17,7 +17,7 @@ constexpr double kDistance = 5;
 
 struct GeometryCase {
     const char* name;
-    int side;
+    Side side;
     QRectF frame;
     QPointF viewOrigin;
     // Direction from the point to the arrow's tip.
@@ -38,8 +38,8 @@ class Geometry : public testing::TestWithParam<GeometryCase> {};
 TEST_P(Geometry, PlacesTheBoxOnItsSide)
 {
     const GeometryCase& c = GetParam();
-    const HVAttachedWindow::Metrics metrics;
-    const auto g = HVAttachedWindow::attachedGeometry(kView, kPoint, c.side, kDistance, metrics);
+    const Popover::Metrics metrics;
+    const auto g = Popover::attachedGeometry(kView, kPoint, c.side, kDistance, metrics);
     EXPECT_EQ(g.frame, c.frame);
     EXPECT_EQ(g.viewFrame, QRectF(c.viewOrigin, kView));
 }
@@ -47,9 +47,9 @@ TEST_P(Geometry, PlacesTheBoxOnItsSide)
 TEST_P(Geometry, PointsTheArrowAtThePoint)
 {
     const GeometryCase& c = GetParam();
-    const HVAttachedWindow::Metrics metrics;
-    const auto g = HVAttachedWindow::attachedGeometry(kView, kPoint, c.side, kDistance, metrics);
-    const QPainterPath path = HVAttachedWindow::outline(g.viewFrame, c.side, true, metrics);
+    const Popover::Metrics metrics;
+    const auto g = Popover::attachedGeometry(kView, kPoint, c.side, kDistance, metrics);
+    const QPainterPath path = Popover::outline(g.viewFrame, c.side, true, metrics);
     const QPointF tip = kPoint + c.towardsTip * kDistance - g.frame.topLeft();
     const QPointF along(c.towardsTip.y(), c.towardsTip.x());
     EXPECT_TRUE(path.contains(tip + c.towardsTip * 1.0)) << "just inside the tip";
@@ -58,16 +58,16 @@ TEST_P(Geometry, PointsTheArrowAtThePoint)
     EXPECT_FALSE(path.contains(tip + c.towardsTip * 1.0 - along * 6)) << "beside the tip";
     // Box and arrow are one outline: the border goes round the arrow, not across its base.
     EXPECT_EQ(path.toSubpathPolygons().size(), 1u);
-    HVAttachedWindow::Metrics squareCorner = metrics;
+    Popover::Metrics squareCorner = metrics;
     squareCorner.drawsRoundCornerBesideArrow = false;
-    EXPECT_EQ(HVAttachedWindow::outline(g.viewFrame, c.side, true, squareCorner).toSubpathPolygons().size(), 1u);
+    EXPECT_EQ(Popover::outline(g.viewFrame, c.side, true, squareCorner).toSubpathPolygons().size(), 1u);
     // Without the arrow the same spot is outside the box.
-    const QPainterPath box = HVAttachedWindow::outline(g.viewFrame, c.side, false, metrics);
+    const QPainterPath box = Popover::outline(g.viewFrame, c.side, false, metrics);
     EXPECT_FALSE(box.contains(tip + c.towardsTip * 1.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    HVAttachedWindow, Geometry,
+    Popover, Geometry,
     testing::Values(
         GeometryCase{"left", Side::Left, {375, 278, 120, 44}, {2, 2}, {-1, 0}},
         GeometryCase{"below", Side::Below, {448, 305, 104, 60}, {2, 18}, {0, 1}},
@@ -88,7 +88,7 @@ struct AutomaticCase {
     QPointF point;
     QRectF screen;
     QRectF frame;
-    int side;
+    Side side;
 };
 
 void PrintTo(const AutomaticCase& c, std::ostream* out)
@@ -101,14 +101,14 @@ class Automatic : public testing::TestWithParam<AutomaticCase> {};
 TEST_P(Automatic, KeepsThePopoverOnTheScreen)
 {
     const AutomaticCase& c = GetParam();
-    EXPECT_EQ(HVAttachedWindow::automaticSide(kView, c.point, 0, HVAttachedWindow::Metrics(), c.screen, c.frame), c.side);
+    EXPECT_EQ(Popover::automaticSide(kView, c.point, 0, Popover::Metrics(), c.screen, c.frame), c.side);
 }
 
 const QRectF kScreen(0, 0, 1000, 800);
 const QRectF kFrame(100, 100, 800, 600);
 
 INSTANTIATE_TEST_SUITE_P(
-    HVAttachedWindow, Automatic,
+    Popover, Automatic,
     testing::Values(
         AutomaticCase{"room_below", {500, 300}, kScreen, kFrame, Side::Below},
         AutomaticCase{"near_the_windows_left_edge", {120, 300}, kScreen, kFrame, Side::BelowRightwards},
@@ -129,7 +129,7 @@ protected:
     }
     // Owned by the window once it is made.
     QLabel* label_ = makeLabel();
-    HVAttachedWindow window_{label_, kPoint, nullptr, Side::BelowRightwards, 0};
+    Popover window_{label_, kPoint, nullptr, Side::BelowRightwards, 0};
 };
 
 TEST_F(Setters, InitialWindowHugsTheViewAndPoint)
@@ -193,14 +193,14 @@ TEST_F(Setters, NewPointAndSideMoveTheWindow)
     EXPECT_EQ(window_.viewFrame(), QRectF(18, 2, 100, 40));
 }
 
-TEST(HVAttachedWindow, PointInAParentWindowIsTakenFromItsCoordinates)
+TEST(Popover, PointInAParentWindowIsTakenFromItsCoordinates)
 {
     QWidget parent;
     parent.setGeometry(300, 200, 400, 300);
     parent.show();
     auto* label = new QLabel;
     label->setFixedSize(100, 40);
-    HVAttachedWindow window(label, {15, 30}, &parent, Side::BelowRightwards, 0);
+    Popover window(label, {15, 30}, &parent, Side::BelowRightwards, 0);
     EXPECT_EQ(window.screenPoint(), QPointF(parent.mapToGlobal(QPoint(15, 30))));
     EXPECT_EQ(window.geometry().topLeft(), parent.mapToGlobal(QPoint(15 - 18, 30)));
     parent.move(350, 250);

@@ -13,7 +13,7 @@
 #include "engine/Browser.h"
 #include "engine/WebView.h"
 #include "jobs/AllocatorArenas.h"
-#include "jobs/CapturePipeline.h"
+#include "capture/CapturePipeline.h"
 #include "psd/PsdExport.h"
 
 #include <benchmark/benchmark.h>

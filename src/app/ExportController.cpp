@@ -10,8 +10,8 @@
 #include "app/SizeController.h"
 #include "app/SupportAddress.h"
 #include "engine/WebView.h"
-#include "jobs/CaptureJob.h"
-#include "jobs/CapturePipeline.h"
+#include "capture/CaptureJob.h"
+#include "capture/CapturePipeline.h"
 #include "psd/DocumentFile.h"
 #include "psd/PsdExport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/FileExporter.h"
-#include "jobs/CaptureOptions.h"
+#include "capture/CaptureOptions.h"
 #include "model/Result.h"
 
 #include <QObject>

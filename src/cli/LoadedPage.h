@@ -3,7 +3,7 @@
 #include "cli/PageOptions.h"
 #include "engine/Browser.h"
 #include "engine/WebView.h"
-#include "jobs/CapturePipeline.h"
+#include "capture/CapturePipeline.h"
 #include "model/Result.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/CaptureOptions.h"
+#include "capture/CaptureOptions.h"
 
 #include <QCommandLineParser>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "ProcessRun.h"
 
 #include "engine/PngCodec.h"
-#include "jobs/CapturePipeline.h"
+#include "capture/CapturePipeline.h"
 #include "jobs/OperationQueue.h"
 #include "psd/PsdExport.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/Bitmap.h"
 #include "engine/Browser.h"
-#include "jobs/CaptureJob.h"
+#include "capture/CaptureJob.h"
 #include "jobs/ProgressHandler.h"
 #include "SharedBrowser.h"
 #include "engine/WebView.h"

@@ -1,4 +1,4 @@
-#include "jobs/CaptureJob.h"
+#include "capture/CaptureJob.h"
 
 #include "capture/BatchPlanner.h"
 #include "capture/LayerMoves.h"

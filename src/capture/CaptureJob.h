@@ -2,7 +2,7 @@
 
 #include "capture/TSPage.h"
 #include "engine/WebView.h"
-#include "jobs/CaptureOptions.h"
+#include "capture/CaptureOptions.h"
 #include "jobs/ProgressHandler.h"
 #include "jobs/JobGroup.h"
 #include "model/Result.h"

@@ -1,4 +1,4 @@
-#include "jobs/CapturePipeline.h"
+#include "capture/CapturePipeline.h"
 
 #include "engine/Pacing.h"
 #include "engine/PngCodec.h"

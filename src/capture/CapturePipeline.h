@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jobs/CaptureJob.h"
-#include "jobs/CaptureOptions.h"
+#include "capture/CaptureJob.h"
+#include "capture/CaptureOptions.h"
 #include "model/Bitmap.h"
 #include "model/Result.h"
 

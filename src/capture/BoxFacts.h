@@ -25,3 +25,9 @@ struct BoxFacts {
     bool shadow = false;
     bool picture = false; // background pictures, rendered as a layer of their own
 };
+
+// Which part of an element's box to paint: the box without its outer shadow
+// and background pictures, that box without its border too (its background
+// colour over the whole box), the border alone, the shadow alone, or the
+// pictures alone.
+enum class BoxPart { BoxAlone, FillAlone, BorderAlone, ShadowAlone, PictureAlone };

@@ -1,6 +1,7 @@
 #include "capture/CaptureJob.h"
 
 #include "capture/BatchPlanner.h"
+#include "capture/BoxParts.h"
 #include "capture/LayerMoves.h"
 #include "capture/ShapeLayerExtraction.h"
 #include "capture/TextLayerExtraction.h"
@@ -19,17 +20,10 @@ namespace {
 // The least margin around an element's box: shadows and outlines within it
 // need no measuring.
 constexpr double kMinimumMargin = 200;
-// A batch whose members lie far apart is rendered in bands when the empty
-// area between them would cost more than another screenshot.
-constexpr double kMaxEmptyArea = 2e6;
 // The most layer records a PSD file holds (a group takes two), and the most
 // pixels its document has either way (in its large format).
 constexpr int64_t kMostLayerRecords = PsdFileFormat::maxLayerCount;
 constexpr double kMostDocumentPixels = PsdFileFormat::maxLargeDimension;
-// The most device pixels one band's rendering holds (64 MB), unless a
-// single member is larger: on very tall pages a batch is rendered in bands
-// of about this size rather than in one page-sized bitmap.
-constexpr double kMaxBandDevicePixels = 16384.0 * 1024;
 
 // Seconds spent in `work`, added to `total`.
 template <typename Work>
@@ -41,11 +35,6 @@ auto timed(double& total, Work&& work)
     return result;
 }
 
-Rect wholeOf(const Bitmap& bitmap)
-{
-    return {0, 0, double(bitmap.width()), double(bitmap.height())};
-}
-
 // The smallest rectangle of whole pixels holding `r`.
 Rect snapped(const Rect& r)
 {
@@ -55,24 +44,17 @@ Rect snapped(const Rect& r)
 
 } // namespace
 
-CaptureJob::LayerCut CaptureJob::paintedCut(const Bitmap& rendering, const Rect& rect)
-{
-    const Rect painted = rendering.boundingRect(rect);
-    if (painted.isEmpty()) return {};
-    return {rendering.crop(painted), {painted.x - rect.x, painted.y - rect.y}};
-}
-
 void CaptureJob::run(WebView& view, Size size, Completion completion, std::function<void()> ended)
 {
-    view_ = &view;
     size_ = size;
-    scale_ = float(options_.scale);
+    toDocument_ = PageToDocument(options_.scale);
+    renderer_ = std::make_unique<BandRenderer>(view, toDocument_, stats_);
     // A page longer than a file holds is captured down to what it holds,
     // rather than captured whole and then refused when it is saved.
-    if (size.height * scale_ > kMostDocumentPixels) {
-        size_.height = std::floor(kMostDocumentPixels / scale_);
+    if (toDocument_.length(size.height) > kMostDocumentPixels) {
+        size_.height = toDocument_.pageLength(kMostDocumentPixels);
         notes_ << QStringLiteral("the page is %1 px tall, more than a PSD file holds at scale %2; captured its first %3 px")
-                      .arg(size.height).arg(double(scale_)).arg(size_.height);
+                      .arg(size.height).arg(toDocument_.scale()).arg(size_.height);
     }
     completion_ = std::move(completion);
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
@@ -84,18 +66,17 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
     if (ended) onCleanup(std::move(ended));
     const auto setupBegan = std::chrono::steady_clock::now();
 
-    auto page = TSPage::create(view, size_);
-    if (!page) return fail((page.error()));
-    page_ = *page;
-    page_->setWidth(int32_t(float(page_->width()) * scale_));
-    page_->setHeight(int32_t(float(page_->height()) * scale_));
+    auto script = PageScript::create(view);
+    if (!script) return fail(script.error());
+    script_ = std::move(*script);
+    page_ = std::make_shared<TSPage>(toDocument_.size(size_));
     startWork(1.0);
 
-    auto refusal = page_->errors();
-    if (!refusal) return fail((refusal.error()));
+    auto refusal = script_->errors();
+    if (!refusal) return fail(refusal.error());
     if (refusal->has_value()) return fail(Error::tessary(Error::PageRefusedCapture, **refusal));
-    if (Status built = page_->createLayers(); !built) return fail((built.error()));
-    auto plan = timed(stats_.pageCallSeconds, [&] { return page_->paintOrderPlan(); });
+    if (Status built = script_->createLayers(*page_); !built) return fail(built.error());
+    auto plan = timed(stats_.pageCallSeconds, [&] { return script_->paintOrderPlan(); });
     if (!plan) return fail(plan.error());
     plan_ = *plan;
 
@@ -134,7 +115,7 @@ void CaptureJob::registerBatches(const LayerList& layers)
 {
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
     const int count = int(layers.size());
-    auto extents = timed(stats_.pageCallSeconds, [&] { return page_->measureAll(); });
+    auto extents = timed(stats_.pageCallSeconds, [&] { return script_->measureAll(); });
     if (!extents) return setError((extents.error()));
     const Rect view{0, 0, size_.width, size_.height};
     std::vector<BatchCandidate> candidates;
@@ -151,27 +132,16 @@ void CaptureJob::registerBatches(const LayerList& layers)
             continue;
         }
         candidates.push_back({layer->element(), rect, alone});
-        members.push_back({layer, i, rect, m.pinned});
+        members.push_back({layer, i, {layer->element(), rect, m.pinned}});
     }
     if (nothingToPaint)
         operation(Operation::create([self, nothingToPaint] { self->layersDone(nothingToPaint); }), pageQueue());
-    const TSPage& page = *page_;
-    for (const Batch& batch : planBatches(candidates, [&page](int element) { return page.parentOf(element); })) {
+    const PageScript& script = *script_;
+    for (const Batch& batch : planBatches(candidates, [&script](int element) { return script.parentOf(element); })) {
         std::vector<Member> chosen;
         for (int m : batch.members) chosen.push_back(members[m]);
         operation(Operation::create([self, chosen] { self->captureBatch(chosen); }), pageQueue());
     }
-}
-
-double CaptureJob::maxBandArea() const
-{
-    return kMaxBandDevicePixels / (scale_ * scale_);
-}
-
-Result<BitmapPtr> CaptureJob::render(const Rect& rect, WebView::Scrolling scrolling, bool withBackground)
-{
-    ++stats_.screenshots;
-    return timed(stats_.screenshotSeconds, [&] { return view_->imageForRect(rect, withBackground, scale_, scrolling); });
 }
 
 // Shows the batch's members together, renders them with as few screenshots
@@ -186,113 +156,51 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
         return layersDone(int(members.size()));
     }
 
-    std::vector<int> elements;
-    for (const Member& m : kept) elements.push_back(m.layer->element());
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->show(elements); }); !shown)
-        return setError((shown.error()));
+    const std::vector<int> elements = elementsOf(kept);
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->show(elements); }); !shown)
+        return setError(shown.error());
     std::vector<std::optional<TextFacts>> texts(kept.size());
     if (options_.textLayers) {
-        auto facts = timed(stats_.pageCallSeconds, [&] { return page_->textFacts(elements); });
-        if (!facts) return setError((facts.error()));
+        auto facts = timed(stats_.pageCallSeconds, [&] { return script_->textFacts(elements); });
+        if (!facts) return setError(facts.error());
         texts = *facts;
     }
-    std::vector<std::optional<BoxFacts>> boxes(kept.size());
+    std::vector<BoxParts> parts(kept.size());
     if (options_.shapes) {
-        auto facts = timed(stats_.pageCallSeconds, [&] { return page_->boxFacts(elements); });
-        if (!facts) return setError((facts.error()));
-        boxes = *facts;
+        auto facts = timed(stats_.pageCallSeconds, [&] { return script_->boxFacts(elements); });
+        if (!facts) return setError(facts.error());
+        for (std::size_t i = 0; i < kept.size(); ++i) parts[i] = boxPartsFor((*facts)[i], toDocument_.scale());
     }
 
-    // Boxes that may become shapes are rendered alone; their outer shadows,
-    // background pictures and, beside a background, borders get layers of
-    // their own.
-    std::vector<Member> split, filled, bordered, shadowed, pictured;
+    // Boxes that may become shapes are rendered a part at a time: first the
+    // box, then its parts apart, each a layer of its own.
+    std::map<BoxPart, std::vector<Member>> parted;
+    std::vector<Member> bordered, shadowed, pictured;
     std::vector<std::optional<BoxFacts>> borders;
-    for (int i = 0; i < int(kept.size()); ++i) {
-        if (!boxes[i]) continue;
-        const bool apart = borderApart(*boxes[i]);
-        if (!(boxes[i]->shadow || boxes[i]->picture || apart) || !layerShapeFor(*boxes[i], scale_)) continue;
-        (apart ? filled : split).push_back(kept[i]);
-        if (apart) {
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (parts[i].box) parted[*parts[i].box].push_back(kept[i]);
+        if (parts[i].border) {
             bordered.push_back(kept[i]);
-            borders.push_back(borderPart(*boxes[i]));
-            boxes[i] = fillPart(*boxes[i]);
+            borders.push_back(parts[i].border);
         }
-        if (boxes[i]->shadow) shadowed.push_back(kept[i]);
-        if (boxes[i]->picture) pictured.push_back(kept[i]);
+        if (parts[i].shadow) shadowed.push_back(kept[i]);
+        if (parts[i].picture) pictured.push_back(kept[i]);
     }
-    for (const auto& [parted, part] : {std::pair{&split, TSPage::BoxPart::BoxAlone}, std::pair{&filled, TSPage::BoxPart::FillAlone}}) {
-        if (parted->empty()) continue;
-        if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(elementsOf(*parted), part); }); !shown)
+    for (const auto& [part, parting] : parted) {
+        if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showPart(elementsOf(parting), part); }); !shown)
             return setError(shown.error());
     }
-    const Status rendered = renderMembers(kept, [&](int i, const LayerCut& cut) { addBitmap(kept[i], cut, texts[i], boxes[i]); });
+    const Status rendered = renderer_->renderMembers(renderedOf(kept), [&](int i, const LayerCut& cut) {
+        addBitmap(kept[i], cut, texts[i], parts[i].boxShape);
+    });
     if (!rendered) return setError(rendered.error());
     // Borders go right above the box, then pictures between the two (the
     // page paints a border over its background's pictures), then shadows
     // beneath the box.
-    if (Status parts = renderPart(bordered, TSPage::BoxPart::BorderAlone, borders); !parts) return setError(parts.error());
-    if (Status parts = renderPart(pictured, TSPage::BoxPart::PictureAlone); !parts) return setError(parts.error());
-    if (Status parts = renderPart(shadowed, TSPage::BoxPart::ShadowAlone); !parts) return setError(parts.error());
+    if (Status part = renderPart(bordered, BoxPart::BorderAlone, borders); !part) return setError(part.error());
+    if (Status part = renderPart(pictured, BoxPart::PictureAlone); !part) return setError(part.error());
+    if (Status part = renderPart(shadowed, BoxPart::ShadowAlone); !part) return setError(part.error());
     layersDone(int(members.size()));
-}
-
-// Renders the members as the page is styled now, with as few screenshots
-// as their positions allow, and hands each member's painted pixels (by
-// index) to `take`.
-Status CaptureJob::renderMembers(const std::vector<Member>& members, const std::function<void(int, const LayerCut&)>& take)
-{
-    Batch batch;
-    std::vector<BatchCandidate> candidates;
-    for (int i = 0; i < int(members.size()); ++i) {
-        candidates.push_back({members[i].layer->element(), members[i].rect, false});
-        batch.members.push_back(i);
-    }
-    for (const Band& band : splitIntoBands(batch, candidates, kMaxEmptyArea, maxBandArea())) {
-        const bool pinned = std::any_of(band.members.begin(), band.members.end(), [&](int i) { return members[i].pinned; });
-        const auto scrolling = pinned ? WebView::Scrolling::Never : WebView::Scrolling::MayScroll;
-        if (band.members.size() == 1 && band.area.width * band.area.height > maxBandArea()) {
-            const int i = band.members.front();
-            auto cut = renderInPieces(members[i].rect, scrolling);
-            if (!cut) return cut.error();
-            take(i, *cut);
-            continue;
-        }
-        auto image = render(band.area, scrolling);
-        if (!image) return image.error();
-        for (int i : band.members) {
-            const Rect& r = members[i].rect;
-            const Rect local{(r.x - band.area.x) * scale_, (r.y - band.area.y) * scale_, r.width * scale_, r.height * scale_};
-            take(i, paintedCut(**image, local));
-        }
-    }
-    return {};
-}
-
-// A member larger than a band may be (a page-sized container) is rendered a
-// piece at a time; only each piece's painted pixels are kept, so a big box
-// that paints little never needs a page-sized rendering in memory.
-Result<CaptureJob::LayerCut> CaptureJob::renderInPieces(const Rect& rect, WebView::Scrolling scrolling)
-{
-    const double pieceHeight = std::max(1.0, std::floor(maxBandArea() / std::max(1.0, rect.width)));
-    std::vector<LayerCut> cuts;
-    Rect painted;
-    for (double top = 0; top < rect.height; top += pieceHeight) {
-        const Rect piece{rect.x, rect.y + top, rect.width, std::min(pieceHeight, rect.height - top)};
-        auto image = render(piece, scrolling);
-        if (!image) return image.error();
-        LayerCut cut = paintedCut(**image, wholeOf(**image));
-        if (!cut.pixels) continue;
-        cut.offset.y += std::round(top * scale_);
-        painted = painted.united({cut.offset.x, cut.offset.y, double(cut.pixels->width()), double(cut.pixels->height())});
-        cuts.push_back(std::move(cut));
-    }
-    if (cuts.empty()) return LayerCut{};
-    if (cuts.size() == 1) return cuts.front();
-    BitmapPtr whole = Bitmap::transparent(painted.size());
-    for (const LayerCut& cut : cuts)
-        whole->drawCopy(*cut.pixels, {cut.offset.x - painted.x, cut.offset.y - painted.y});
-    return LayerCut{whole, painted.origin()};
 }
 
 std::vector<int> CaptureJob::elementsOf(const std::vector<Member>& members)
@@ -302,31 +210,44 @@ std::vector<int> CaptureJob::elementsOf(const std::vector<Member>& members)
     return elements;
 }
 
+std::vector<RenderedMember> CaptureJob::renderedOf(const std::vector<Member>& members)
+{
+    std::vector<RenderedMember> rendered;
+    for (const Member& m : members) rendered.push_back(m.rendered);
+    return rendered;
+}
+
 // Renders one part of the members' boxes alone and puts it into each
 // member's group as a layer of its own next to the box (which is the
 // group's first layer): a shadow beneath it, pictures above it.
-Status CaptureJob::renderPart(const std::vector<Member>& members, TSPage::BoxPart part,
+Status CaptureJob::renderPart(const std::vector<Member>& members, BoxPart part,
                               const std::vector<std::optional<BoxFacts>>& facts)
 {
     if (members.empty()) return {};
     const std::vector<int> elements = elementsOf(members);
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->show(elements); }); !shown) return shown;
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showPart(elements, part); }); !shown) return shown;
-    const bool beneath = part == TSPage::BoxPart::ShadowAlone;
-    const QString suffix = beneath                                  ? QStringLiteral(" shadow")
-                           : part == TSPage::BoxPart::BorderAlone ? QStringLiteral(" border")
-                                                                   : QStringLiteral(" picture");
-    return renderMembers(members, [&](int i, const LayerCut& cut) {
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->show(elements); }); !shown) return shown;
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showPart(elements, part); }); !shown) return shown;
+    const bool beneath = part == BoxPart::ShadowAlone;
+    const QString suffix = beneath                          ? QStringLiteral(" shadow")
+                           : part == BoxPart::BorderAlone ? QStringLiteral(" border")
+                                                           : QStringLiteral(" picture");
+    return renderer_->renderMembers(renderedOf(members), [&](int i, const LayerCut& cut) {
         if (cut.pixels) layerBytes_ += cut.pixels->width() * cut.pixels->height() * 4;
         auto layer = std::make_shared<TSLayer>(cut.pixels);
         layer->setName(members[i].layer->name() + suffix);
-        layer->setPosition({members[i].rect.x * scale_ + cut.offset.x, members[i].rect.y * scale_ + cut.offset.y});
+        layer->setPosition(positionOf(members[i], cut));
         LayerList& children = members[i].layer->mutableChildren();
         children.insert(children.begin() + (beneath ? 0 : 1), layer);
         const std::optional<LayerShape> shape =
-            std::size_t(i) < facts.size() && facts[i] ? layerShapeFor(*facts[i], scale_) : std::nullopt;
+            std::size_t(i) < facts.size() && facts[i] ? layerShapeFor(*facts[i], toDocument_.scale()) : std::nullopt;
         if (shape && cut.pixels) offerShape(layer, *shape, false);
     });
+}
+
+Point CaptureJob::positionOf(const Member& member, const LayerCut& cut) const
+{
+    const Point origin = toDocument_.point(member.rendered.rect.origin());
+    return {origin.x + cut.offset.x, origin.y + cut.offset.y};
 }
 
 // Puts a member's painted pixels into its element's group, below the groups
@@ -338,11 +259,11 @@ void CaptureJob::addBitmap(const Member& member, const LayerCut& cut, const std:
     if (cut.pixels) layerBytes_ += cut.pixels->width() * cut.pixels->height() * 4;
     auto bitmap = std::make_shared<TSLayer>(cut.pixels);
     bitmap->setName(member.layer->name());
-    bitmap->setPosition({member.rect.x * scale_ + cut.offset.x, member.rect.y * scale_ + cut.offset.y});
+    bitmap->setPosition(positionOf(member, cut));
     LayerList& children = member.layer->mutableChildren();
     children.insert(children.begin(), bitmap);
-    if (text) bitmap->setEditableText(layerTextFor(*text, scale_));
-    std::optional<LayerShape> shape = box ? layerShapeFor(*box, scale_) : std::nullopt;
+    if (text) bitmap->setEditableText(layerTextFor(*text, toDocument_.scale()));
+    std::optional<LayerShape> shape = box ? layerShapeFor(*box, toDocument_.scale()) : std::nullopt;
     if (box) ++boxes_;
     if (shape && cut.pixels) offerShape(bitmap, *shape, true);
 }
@@ -405,21 +326,22 @@ Rect CaptureJob::rectangleFor(const TSPageLayer& layer, const ElementBounds& bou
 void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int index)
 {
     if (skippedForSize()) return layersDone(1);
-    auto shown = timed(stats_.pageCallSeconds, [&] { return page_->showAndMeasure(*layer, options_.textLayers); });
-    if (!shown) return setError((shown.error()));
+    auto shown = timed(stats_.pageCallSeconds, [&] { return script_->showAndMeasure(*layer, options_.textLayers); });
+    if (!shown) return setError(shown.error());
     std::optional<BoxFacts> box;
     if (options_.shapes) {
-        auto facts = timed(stats_.pageCallSeconds, [&] { return page_->boxFacts({layer->element()}); });
-        if (!facts) return setError((facts.error()));
+        auto facts = timed(stats_.pageCallSeconds, [&] { return script_->boxFacts({layer->element()}); });
+        if (!facts) return setError(facts.error());
         box = facts->front();
     }
     const Rect rect = rectangleFor(*layer, shown->bounds);
+    const Member member{layer, index, {layer->element(), rect, false}};
     if (!rect.isEmpty() && layer->facts().backdropFilter) {
-        captureBackdrop({layer, index, rect});
+        captureBackdrop(member);
     } else if (!rect.isEmpty()) {
-        auto image = render(rect, WebView::Scrolling::Never);
-        if (!image) return setError((image.error()));
-        addBitmap({layer, index, rect}, paintedCut(**image, wholeOf(**image)), shown->text, box);
+        auto image = renderer_->render(rect, WebView::Scrolling::Never);
+        if (!image) return setError(image.error());
+        addBitmap(member, BandRenderer::paintedCut(**image), shown->text, box);
     }
     layersDone(1);
 }
@@ -435,10 +357,10 @@ void CaptureJob::registerFlattening()
 // whole capture so that nothing it paints far from its box is cut.
 void CaptureJob::captureFlattened(int element)
 {
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showFlattened(element); }); !shown)
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showFlattened(element); }); !shown)
         return setError(shown.error());
     // Only its painted part is kept.
-    auto cut = renderInPieces(Rect{0, 0, size_.width, size_.height}, WebView::Scrolling::Never);
+    auto cut = renderer_->renderInPieces(Rect{0, 0, size_.width, size_.height}, WebView::Scrolling::Never);
     if (!cut) return setError(cut.error());
     if (cut->pixels) layerBytes_ += cut->pixels->width() * cut->pixels->height() * 4;
     std::lock_guard locked(flattenedLock_);
@@ -453,22 +375,22 @@ void CaptureJob::captureBackdrop(const Member& member)
         if (e == element) break;
         below.push_back(e);
     }
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showBackdrop(element, below); }); !shown)
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showBackdrop(element, below); }); !shown)
         return setError(shown.error());
     // A backdrop filter sees the page's white where nothing paints. The
     // page is rendered whole, as a reader sees it: a filter near the edge of
     // a smaller rendering samples its backdrop differently.
     const Rect page{0, 0, size_.width, size_.height};
-    auto view = render(page, WebView::Scrolling::Never, true);
+    auto view = renderer_->render(page, WebView::Scrolling::Never, true);
     if (!view) return setError(view.error());
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return page_->showShape(element); }); !shown)
+    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showShape(element); }); !shown)
         return setError(shown.error());
-    auto shape = render(member.rect, WebView::Scrolling::Never);
+    auto shape = renderer_->render(member.rendered.rect, WebView::Scrolling::Never);
     if (!shape) return setError(shape.error());
-    const Rect& r = member.rect;
-    BitmapPtr pixels = (*view)->crop({r.x * scale_, r.y * scale_, r.width * scale_, r.height * scale_});
+    BitmapPtr pixels = (*view)->crop(toDocument_.rect(member.rendered.rect));
     maskWithAlpha(*pixels, **shape);
-    addBitmap(member, paintedCut(*pixels, wholeOf(*pixels)), std::nullopt, std::nullopt);
+    addBitmap(member, BandRenderer::paintedCut(*pixels), std::nullopt,
+              std::nullopt);
 }
 
 // Counts the layers done (rendered, or passed over for the size limit)

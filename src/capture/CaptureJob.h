@@ -1,5 +1,10 @@
 #pragma once
 
+#include "capture/BandRenderer.h"
+#include "capture/BoxFacts.h"
+#include "capture/CaptureStats.h"
+#include "capture/PageScript.h"
+#include "capture/PageToDocument.h"
 #include "capture/TSPage.h"
 #include "engine/WebView.h"
 #include "capture/CaptureOptions.h"
@@ -17,19 +22,6 @@
 #include <vector>
 
 class WebView;
-
-// Where the time of a capture went, for measuring, and how many of the boxes
-// elements paint became shapes; filled on the main thread.
-struct CaptureStats {
-    int elements = 0;
-    int screenshots = 0;
-    double screenshotSeconds = 0; // rendering, transfer and decoding
-    double pageCallSeconds = 0;   // showing elements and reading the page
-    double setupSeconds = 0;      // reading the page's tree and planning, before the first layer
-    int boxes = 0;                // elements whose own painting includes a box (with shapes)
-    int boxShapes = 0;            // of them, those whose box became a shape layer
-    int shapeLayers = 0;          // shape layers in the finished document (a border beside a background is one of its own)
-};
 
 // What a layered capture gives: the finished layer tree, whether layers
 // were left out for the size limit, and where the time went.
@@ -76,23 +68,16 @@ public:
     bool sizeLimitReached() const;
 
 private:
-    // One element of a batch: its layer, its index in capture order and the
-    // rectangle it is cut from, in whole page pixels.
     // Element handles in the order their own painting is layered (the tree
     // in pre-order).
     std::vector<int> paintOrder_;
 
+    // One element of a batch: its layer, its index in capture order and
+    // what rendering it needs.
     struct Member {
         std::shared_ptr<TSPageLayer> layer;
         int index = 0;
-        Rect rect;
-        bool pinned = false; // painted where the scroll position says
-    };
-    // A layer's pixels: the painted part of a rectangle of a rendering
-    // (null when nothing there is painted) and where it lies in it.
-    struct LayerCut {
-        BitmapPtr pixels;
-        Point offset;
+        RenderedMember rendered;
     };
 
     void fail(const Error& error);
@@ -100,20 +85,17 @@ private:
     void registerOneAtATime(const LayerList& layers);
     void registerBatches(const LayerList& layers);
     void captureBatch(const std::vector<Member>& members);
-    static LayerCut paintedCut(const Bitmap& rendering, const Rect& rect);
     void addBitmap(const Member& member, const LayerCut& cut, const std::optional<TextFacts>& text,
                    const std::optional<BoxFacts>& box);
-    Status renderMembers(const std::vector<Member>& members, const std::function<void(int, const LayerCut&)>& take);
-    // The most page pixels one rendering of a band may cover at this scale.
-    double maxBandArea() const;
-    Result<LayerCut> renderInPieces(const Rect& rect, WebView::Scrolling scrolling);
+    // Where a member's cut lies in the document.
+    Point positionOf(const Member& member, const LayerCut& cut) const;
     // Renders one part of the members' boxes as a layer of its own, named
     // for the part; with `facts` (one per member), a part that shows the
     // box they describe becomes that shape.
-    Status renderPart(const std::vector<Member>& members, TSPage::BoxPart part,
-                      const std::vector<std::optional<BoxFacts>>& facts = {});
+    Status renderPart(const std::vector<Member>& members, BoxPart part, const std::vector<std::optional<BoxFacts>>& facts = {});
     void offerShape(const std::shared_ptr<TSLayer>& bitmap, const LayerShape& shape, bool counted);
     static std::vector<int> elementsOf(const std::vector<Member>& members);
+    static std::vector<RenderedMember> renderedOf(const std::vector<Member>& members);
     void complete(Result<CaptureOutcome> result);
     void captureElement(const std::shared_ptr<TSPageLayer>& layer, int index);
     // Renders each element of the paint-order plan that becomes one layer.
@@ -124,10 +106,6 @@ private:
     // cut to the shape of the element's own painting.
     void captureBackdrop(const Member& member);
     Rect rectangleFor(const TSPageLayer& layer, const ElementBounds& bounds) const;
-    // The rectangle of the page as it is styled now, on a clear background
-    // or on the page's own white one.
-    // Pinned (fixed, sticky) content is rendered without scrolling.
-    Result<BitmapPtr> render(const Rect& rect, WebView::Scrolling scrolling, bool withBackground = false);
     void finishCapture(int count);
     void startWork(double amount);
     void worked(double amount);
@@ -135,15 +113,18 @@ private:
     void layersDone(int layers);
     OperationQueue& pageQueue();
 
+    // The page's layer tree, and the page it is taken from while the job runs.
     PagePtr page_;
+    std::unique_ptr<PageScript> script_;
     OperationQueue* pageQueue_ = nullptr;
     std::shared_ptr<ProgressHandler> progress_;
-    WebView* view_ = nullptr;
+    // The area captured, in page pixels, and how it maps to the document's.
     Size size_;
+    PageToDocument toDocument_;
+    std::unique_ptr<BandRenderer> renderer_;
     // What the outcome says about the page besides its layers.
     QStringList notes_;
     CaptureOptions options_;
-    float scale_ = 1.0f;
     Completion completion_;
     CaptureStats stats_;
     std::atomic<int> boxes_{0};

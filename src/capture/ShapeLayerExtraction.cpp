@@ -95,7 +95,7 @@ std::optional<LayerShape> ruleAlong(const LayerShape& box, const QString& side)
 
 } // namespace
 
-std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale)
+std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, double scale)
 {
     if (!facts.plain || facts.box.isEmpty()) return std::nullopt;
     std::optional<LayerGradient> gradient;

@@ -16,7 +16,7 @@
 // gradient (a layer's opacity would fade both), a background with a border
 // on one side, a gradient it cannot show, a border that is not opaque, or
 // no area. A gradient comes with its geometry in the same pixels.
-std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, float scale);
+std::optional<LayerShape> layerShapeFor(const BoxFacts& facts, double scale);
 
 // Whether a box with a background and a border on all sides becomes two
 // layers: its background over the whole box, and its border above it as an

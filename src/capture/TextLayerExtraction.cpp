@@ -48,7 +48,7 @@ TextCaps capsFor(const QString& textTransform, const QString& fontVariantCaps)
 
 } // namespace
 
-std::optional<LayerText> layerTextFor(const TextFacts& facts, float scale)
+std::optional<LayerText> layerTextFor(const TextFacts& facts, double scale)
 {
     if (facts.text.isEmpty() || facts.lines.empty()) return std::nullopt;
     const double firstLineHeight = facts.lines.front().height;

@@ -10,4 +10,4 @@
 // capitals, and its anchor (for one line the first baseline's end or centre
 // on the side it is aligned to, the box for several). Nothing when there is
 // no text or no line box.
-std::optional<LayerText> layerTextFor(const TextFacts& facts, float scale);
+std::optional<LayerText> layerTextFor(const TextFacts& facts, double scale);

@@ -1,4 +1,4 @@
-#include "capture/TSPage.h"
+#include "capture/PageScript.h"
 
 #include "capture/StackingOrder.h"
 #include "engine/WebView.h"
@@ -40,28 +40,28 @@ QString text(const nlohmann::json& j, const char* key)
 
 } // namespace
 
-TSPage::TSPage(WebView& view, Size size)
-    : TSImage(size), view_(view)
+PageScript::PageScript(WebView& view)
+    : view_(view)
 {
 }
 
-Result<std::shared_ptr<TSPage>> TSPage::create(WebView& view, Size size)
+Result<std::unique_ptr<PageScript>> PageScript::create(WebView& view)
 {
-    auto page = std::make_shared<TSPage>(view, size);
-    if (Status prepared = page->prepare(); !prepared) return prepared.error();
-    return page;
+    auto script = std::make_unique<PageScript>(view);
+    if (Status prepared = script->prepare(); !prepared) return prepared.error();
+    return script;
 }
 
 // Work on the page grows with its size: a call may take the usual time
 // plus a little per node of the document, so that no big page meets a
 // bound meant for a script that stopped responding.
-Result<nlohmann::json> TSPage::call(const QString& method, nlohmann::json arguments)
+Result<nlohmann::json> PageScript::call(const QString& method, nlohmann::json arguments)
 {
     const auto bound = view_.defaultTimeout() + kTimePerNode * nodes_;
     return view_.callPageFunction({QLatin1String(kInstance), method, std::move(arguments)}, bound);
 }
 
-Status TSPage::prepare()
+Status PageScript::prepare()
 {
     auto found = view_.callPageFunction({WebView::engineObjectName(), QStringLiteral("defined"), nlohmann::json::array({kInstance})});
     if (!found) return found.error();
@@ -78,7 +78,7 @@ Status TSPage::prepare()
     return view_.disableScrollbars();
 }
 
-Result<std::optional<QString>> TSPage::errors()
+Result<std::optional<QString>> PageScript::errors()
 {
     auto error = call(QStringLiteral("errors"));
     if (!error) return error.error();
@@ -86,7 +86,7 @@ Result<std::optional<QString>> TSPage::errors()
     return std::optional<QString>(QString::fromStdString(error->get<std::string>()));
 }
 
-Status TSPage::createLayers()
+Status PageScript::createLayers(TSPage& root)
 {
     auto nodes = call(QStringLiteral("nodeCount"));
     if (!nodes) return nodes.error();
@@ -101,38 +101,38 @@ Status TSPage::createLayers()
         parentElement_[layer->element()] = parentIndex;
         const auto parent = byIndex.find(parentIndex);
         if (parent == byIndex.end())
-            add(layer);
+            root.add(layer);
         else
             parent->second->add(layer);
         byIndex[layer->element()] = layer;
     }
-    bubbleUpLayersIntoStackingContexts(*this);
-    sortByZIndex(*this);
+    bubbleUpLayersIntoStackingContexts(root);
+    sortByZIndex(root);
     return {};
 }
 
-Status TSPage::show(const std::vector<int>& elements)
+Status PageScript::show(const std::vector<int>& elements)
 {
     auto shown = call(QStringLiteral("show"), nlohmann::json::array({elements}));
     if (!shown) return shown.error();
     return {};
 }
 
-Status TSPage::showBackdrop(int element, const std::vector<int>& below)
+Status PageScript::showBackdrop(int element, const std::vector<int>& below)
 {
     auto shown = call(QStringLiteral("showBackdrop"), nlohmann::json::array({element, below}));
     if (!shown) return shown.error();
     return {};
 }
 
-Status TSPage::showShape(int element)
+Status PageScript::showShape(int element)
 {
     auto shown = call(QStringLiteral("showShape"), nlohmann::json::array({element}));
     if (!shown) return shown.error();
     return {};
 }
 
-Result<PaintOrderPlan> TSPage::paintOrderPlan()
+Result<PaintOrderPlan> PageScript::paintOrderPlan()
 {
     auto reply = call(QStringLiteral("paintOrderPlan"));
     if (!reply) return reply.error();
@@ -144,14 +144,14 @@ Result<PaintOrderPlan> TSPage::paintOrderPlan()
     return plan;
 }
 
-Status TSPage::showFlattened(int element)
+Status PageScript::showFlattened(int element)
 {
     auto shown = call(QStringLiteral("showFlattened"), nlohmann::json::array({element}));
     if (!shown) return shown.error();
     return {};
 }
 
-Status TSPage::showPart(const std::vector<int>& elements, BoxPart part)
+Status PageScript::showPart(const std::vector<int>& elements, BoxPart part)
 {
     const char* name = "boxAlone";
     switch (part) {
@@ -166,7 +166,7 @@ Status TSPage::showPart(const std::vector<int>& elements, BoxPart part)
     return {};
 }
 
-Result<std::vector<ElementExtent>> TSPage::measureAll()
+Result<std::vector<ElementExtent>> PageScript::measureAll()
 {
     auto measured = call(QStringLiteral("measureAll"));
     if (!measured) return measured.error();
@@ -184,12 +184,12 @@ Result<std::vector<ElementExtent>> TSPage::measureAll()
     return out;
 }
 
-int TSPage::parentOf(int element) const
+int PageScript::parentOf(int element) const
 {
     return element >= 0 && element < int(parentElement_.size()) ? parentElement_[element] : -1;
 }
 
-Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vector<int>& elements)
+Result<std::vector<std::optional<TextFacts>>> PageScript::textFacts(const std::vector<int>& elements)
 {
     auto infos = call(QStringLiteral("textFacts"), nlohmann::json::array({elements}));
     if (!infos) return infos.error();
@@ -199,7 +199,7 @@ Result<std::vector<std::optional<TextFacts>>> TSPage::textFacts(const std::vecto
     return out;
 }
 
-Result<std::vector<std::optional<BoxFacts>>> TSPage::boxFacts(const std::vector<int>& elements)
+Result<std::vector<std::optional<BoxFacts>>> PageScript::boxFacts(const std::vector<int>& elements)
 {
     auto infos = call(QStringLiteral("boxFacts"), nlohmann::json::array({elements}));
     if (!infos) return infos.error();
@@ -226,7 +226,7 @@ Result<std::vector<std::optional<BoxFacts>>> TSPage::boxFacts(const std::vector<
     return out;
 }
 
-Result<TSPage::Shown> TSPage::showAndMeasure(const TSPageLayer& layer, bool withText)
+Result<PageScript::Shown> PageScript::showAndMeasure(const TSPageLayer& layer, bool withText)
 {
     auto reply = call(QStringLiteral("showAndMeasure"), nlohmann::json::array({layer.element(), withText}));
     if (!reply) return reply.error();
@@ -236,7 +236,7 @@ Result<TSPage::Shown> TSPage::showAndMeasure(const TSPageLayer& layer, bool with
     return shown;
 }
 
-std::optional<TextFacts> TSPage::textFactsFrom(const nlohmann::json& info, int element)
+std::optional<TextFacts> PageScript::textFactsFrom(const nlohmann::json& info, int element)
 {
     if (!info.is_object()) return std::nullopt;
     TextFacts f;
@@ -259,7 +259,7 @@ std::optional<TextFacts> TSPage::textFactsFrom(const nlohmann::json& info, int e
 
 // The PostScript name of the font the engine used for the element's text;
 // empty when the engine cannot tell.
-QString TSPage::fontNameFor(int element)
+QString PageScript::fontNameFor(int element)
 {
     return view_.platformFontName({QLatin1String(kInstance), QStringLiteral("element"), nlohmann::json::array({element})});
 }

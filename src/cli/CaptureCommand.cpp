@@ -198,12 +198,15 @@ int capture(const CommandOptions& options)
     return 0;
 }
 
-// One page at every width, each by a browser of its own, into one document
-// of artboards. The artboard adds a level of groups, so each capture keeps
-// one level less.
+// One page at every width, each in a fresh page of one browser, into one
+// document of artboards. The artboard adds a level of groups, so each
+// capture keeps one level less.
 int captureWidths(const CommandOptions& options)
 {
     const QList<int>& widths = options.page.widths;
+    if (Status writable = DocumentFile::checkWritable(options.page.output); !writable) return fail(writable.message());
+    auto browser = LoadedPage::launchBrowser(options.page);
+    if (!browser) return fail(browser.message());
     auto progress = std::make_shared<CliProgress>();
     progress->setPageCount(int(widths.size()), QStringLiteral("widths"));
     std::vector<Artboards::Board> boards;
@@ -214,7 +217,7 @@ int captureWidths(const CommandOptions& options)
         page.capture.maxLayerDepth -= 1;
         const QString name = Artboards::name(width, int(page.capture.viewport.height), page.capture.fullHeight);
         auto part = progress->startPage(name);
-        auto loaded = LoadedPage::open(page);
+        auto loaded = LoadedPage::openIn(*browser, page);
         if (!loaded) return fail(loaded.message());
         auto outcome = (*loaded)->pipeline().captureLayersAndWait(part);
         part->done();

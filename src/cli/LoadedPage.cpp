@@ -8,9 +8,21 @@
 
 #include <cstdio>
 
-LoadedPage::~LoadedPage()
+Result<std::shared_ptr<Browser>> LoadedPage::launchBrowser(const PageOptions& options)
 {
-    if (browser_) Interruption::unwatch(browser_.get());
+    BrowserOptions browserOptions;
+    browserOptions.program = options.browser;
+    // Frames as fast as the browser can make them halve the time of every
+    // screenshot; a capture pauses the page's animations, so an idle page
+    // costs nothing for it.
+    browserOptions.unthrottledFrames = true;
+    auto launched = Browser::launch(browserOptions);
+    if (!launched) return launched.error();
+    Interruption::watch(launched->get());
+    return std::shared_ptr<Browser>(launched->release(), [](Browser* browser) {
+        Interruption::unwatch(browser);
+        std::default_delete<Browser>()(browser);
+    });
 }
 
 Result<std::unique_ptr<LoadedPage>> LoadedPage::open(const PageOptions& options, QStringList* warnings)
@@ -18,18 +30,19 @@ Result<std::unique_ptr<LoadedPage>> LoadedPage::open(const PageOptions& options,
     if (!options.output.isEmpty())
         if (Status writable = DocumentFile::checkWritable(options.output); !writable) return writable.error();
     if (Interruption::signal()) return Error::tessary(Error::Cancelled, QStringLiteral("interrupted"));
-    auto page = std::make_unique<LoadedPage>(Key());
-
-    BrowserOptions browserOptions;
-    browserOptions.program = options.browser;
-    // Frames as fast as the browser can make them halve the time of every
-    // screenshot; a capture pauses the page's animations, so an idle page
-    // costs nothing for it.
-    browserOptions.unthrottledFrames = true;
-    auto browser = Browser::launch(browserOptions);
+    auto browser = launchBrowser(options);
     if (!browser) return browser.error();
-    page->browser_ = std::move(*browser);
-    Interruption::watch(page->browser_.get());
+    return openIn(std::move(*browser), options, warnings);
+}
+
+Result<std::unique_ptr<LoadedPage>> LoadedPage::openIn(std::shared_ptr<Browser> browser, const PageOptions& options,
+                                                       QStringList* warnings)
+{
+    if (!options.output.isEmpty())
+        if (Status writable = DocumentFile::checkWritable(options.output); !writable) return writable.error();
+    if (Interruption::signal()) return Error::tessary(Error::Cancelled, QStringLiteral("interrupted"));
+    auto page = std::make_unique<LoadedPage>(Key());
+    page->browser_ = std::move(browser);
     auto view = page->browser_->newPage();
     if (!view) return view.error();
     page->view_ = std::move(*view);

@@ -8,14 +8,21 @@
 
 #include <memory>
 
-// What a page command works on: its own browser with the page loaded and
-// prepared for capture. Fails before the browser starts when the output
-// file (if named) could not be made. A SIGINT or SIGTERM ends its browser
-// (Interruption). The pipeline's warnings go to `warnings` when given, else
-// to standard error.
+// What a page command works on: a page of a browser of the command's own,
+// loaded and prepared for capture. Fails before the browser starts when the
+// output file (if named) could not be made. A SIGINT or SIGTERM ends its
+// browser (Interruption). The pipeline's warnings go to `warnings` when
+// given, else to standard error.
 class LoadedPage {
 public:
+    // A browser for the command's pages, ended when SIGINT or SIGTERM arrives.
+    [[nodiscard]] static Result<std::shared_ptr<Browser>> launchBrowser(const PageOptions& options);
+    // The page in a fresh page of a browser of its own.
     [[nodiscard]] static Result<std::unique_ptr<LoadedPage>> open(const PageOptions& options, QStringList* warnings = nullptr);
+    // The page in a fresh page of `browser` (one browser serves several
+    // pages in turn).
+    [[nodiscard]] static Result<std::unique_ptr<LoadedPage>> openIn(std::shared_ptr<Browser> browser, const PageOptions& options,
+                                                                    QStringList* warnings = nullptr);
 
     // Made by open() only.
     class Key {
@@ -23,13 +30,12 @@ public:
         Key() = default;
     };
     explicit LoadedPage(Key) {}
-    ~LoadedPage();
 
     CapturePipeline& pipeline() { return *pipeline_; }
     WebView& view() { return *view_; }
 
 private:
-    std::unique_ptr<Browser> browser_;
+    std::shared_ptr<Browser> browser_;
     std::unique_ptr<WebView> view_;
     std::unique_ptr<CapturePipeline> pipeline_;
 };

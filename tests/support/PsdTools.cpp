@@ -13,6 +13,18 @@ constexpr int kAnswerBound = 10 * 60 * 1000; // the largest composites take minu
 
 class Service {
 public:
+    Service() = default;
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+    // The service ends when its input does.
+    ~Service()
+    {
+        if (!started()) return;
+        process_->closeWriteChannel();
+        if (!process_->waitForFinished(10000)) process_->kill();
+        process_->waitForFinished();
+    }
+
     QJsonObject ask(const QJsonObject& request)
     {
         const QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';

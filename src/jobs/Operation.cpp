@@ -1,7 +1,7 @@
 #include "jobs/Operation.h"
 
 #include "model/Assert.h"
-#include "jobs/QueueCore.h"
+#include "jobs/QueueRunner.h"
 
 std::shared_ptr<Operation> Operation::create(Work work)
 {

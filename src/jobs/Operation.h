@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-class QueueCore;
+class QueueRunner;
 struct ReleaseLater;
 
 // A unit of work for an OperationQueue: a closure with dependencies.
@@ -47,7 +47,7 @@ public:
     bool isReady() const;
 
 private:
-    friend class QueueCore;
+    friend class QueueRunner;
     enum class State { Pending, Executing, Finished };
 
     // The graph lock is held by the caller of every *Locked function.
@@ -61,7 +61,7 @@ private:
     std::vector<std::weak_ptr<Operation>> dependents_;
     int unfinishedDependencies_ = 0;
     // The queue holding this operation from being added until it has finished.
-    QueueCore* queue_ = nullptr;
+    QueueRunner* queue_ = nullptr;
     std::uint64_t sequence_ = 0;
 };
 

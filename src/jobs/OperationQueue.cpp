@@ -1,8 +1,8 @@
 #include "jobs/OperationQueue.h"
 
 #include "model/Assert.h"
-#include "jobs/MainThreadCore.h"
-#include "jobs/WorkerPoolCore.h"
+#include "jobs/MainThreadRunner.h"
+#include "jobs/WorkerPool.h"
 
 #include <QCoreApplication>
 
@@ -10,18 +10,18 @@
 #include <thread>
 
 OperationQueue::OperationQueue(Start start, int width)
-    : core_(std::make_shared<WorkerPoolCore>(width, start == Start::Suspended))
+    : runner_(std::make_shared<WorkerPool>(width, start == Start::Suspended))
 {
 }
 
 OperationQueue::OperationQueue(MainKey)
-    : core_(std::make_shared<MainThreadCore>()), main_(true)
+    : runner_(std::make_shared<MainThreadRunner>()), main_(true)
 {
 }
 
 OperationQueue::~OperationQueue()
 {
-    core_->shutdown();
+    runner_->shutdown();
 }
 
 OperationQueue& OperationQueue::mainQueue()
@@ -38,7 +38,7 @@ int OperationQueue::defaultWidth()
 void OperationQueue::addOperation(OperationPtr operation)
 {
     TS_REQUIRE(!main_ || QCoreApplication::instance() != nullptr);
-    core_->add(std::move(operation));
+    runner_->add(std::move(operation));
 }
 
 OperationPtr OperationQueue::addOperation(Operation::Work work)
@@ -50,27 +50,27 @@ OperationPtr OperationQueue::addOperation(Operation::Work work)
 
 void OperationQueue::setSuspended(bool suspended)
 {
-    core_->setSuspended(suspended);
+    runner_->setSuspended(suspended);
 }
 
 bool OperationQueue::isSuspended() const
 {
-    return core_->isSuspended();
+    return runner_->isSuspended();
 }
 
 int OperationQueue::maxConcurrentOperationCount() const
 {
-    return core_->width();
+    return runner_->width();
 }
 
 std::size_t OperationQueue::operationCount() const
 {
-    return core_->operationCount();
+    return runner_->operationCount();
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
-    core_->waitUntilAllFinished();
+    runner_->waitUntilAllFinished();
 }
 
 bool OperationQueue::isMainQueue() const

@@ -1,12 +1,12 @@
-#include "jobs/WorkerPoolCore.h"
+#include "jobs/WorkerPool.h"
 
-WorkerPoolCore::~WorkerPoolCore()
+WorkerPool::~WorkerPool()
 {
     // Every worker holds a reference to its pool, so none is left running
     // here; the vector holds only joined or detached threads.
 }
 
-void WorkerPoolCore::shutdown()
+void WorkerPool::shutdown()
 {
     std::vector<std::thread> threads;
     {
@@ -25,20 +25,20 @@ void WorkerPoolCore::shutdown()
     }
 }
 
-void WorkerPoolCore::wakeLocked()
+void WorkerPool::wakeLocked()
 {
     const std::size_t startable = startableCountLocked();
     if (startable == 0)
         return;
-    auto self = std::static_pointer_cast<WorkerPoolCore>(shared_from_this());
+    auto self = std::static_pointer_cast<WorkerPool>(shared_from_this());
     while (idle_ < startable && threads_.size() < static_cast<std::size_t>(width())) {
-        threads_.emplace_back(&WorkerPoolCore::work, self);
+        threads_.emplace_back(&WorkerPool::work, self);
         ++idle_;
     }
     wakeUp_.notify_all();
 }
 
-void WorkerPoolCore::work(std::shared_ptr<WorkerPoolCore> self)
+void WorkerPool::work(std::shared_ptr<WorkerPool> self)
 {
     std::unique_lock lock(operationGraphMutex());
     for (;;) {

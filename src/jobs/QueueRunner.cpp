@@ -1,4 +1,4 @@
-#include "jobs/QueueCore.h"
+#include "jobs/QueueRunner.h"
 
 #include "model/Assert.h"
 
@@ -13,13 +13,13 @@ std::mutex& operationGraphMutex()
     return graphMutex;
 }
 
-QueueCore::QueueCore(int width, bool suspended)
+QueueRunner::QueueRunner(int width, bool suspended)
     : width_(width), suspended_(suspended)
 {
     TS_REQUIRE(width > 0);
 }
 
-void QueueCore::add(OperationPtr operation)
+void QueueRunner::add(OperationPtr operation)
 {
     TS_REQUIRE(operation != nullptr);
     std::lock_guard lock(operationGraphMutex());
@@ -40,7 +40,7 @@ void QueueCore::add(OperationPtr operation)
     wakeLocked();
 }
 
-void QueueCore::setSuspended(bool suspended)
+void QueueRunner::setSuspended(bool suspended)
 {
     std::lock_guard lock(operationGraphMutex());
     suspended_ = suspended;
@@ -48,25 +48,25 @@ void QueueCore::setSuspended(bool suspended)
         wakeLocked();
 }
 
-bool QueueCore::isSuspended() const
+bool QueueRunner::isSuspended() const
 {
     std::lock_guard lock(operationGraphMutex());
     return suspended_;
 }
 
-std::size_t QueueCore::operationCount() const
+std::size_t QueueRunner::operationCount() const
 {
     std::lock_guard lock(operationGraphMutex());
     return operationCountLocked();
 }
 
-void QueueCore::waitUntilAllFinished()
+void QueueRunner::waitUntilAllFinished()
 {
     std::unique_lock lock(operationGraphMutex());
     allFinished_.wait(lock, [this] { return operationCountLocked() == 0; });
 }
 
-void QueueCore::shutdown()
+void QueueRunner::shutdown()
 {
     ReleaseLater later;
     std::lock_guard lock(operationGraphMutex());
@@ -74,7 +74,7 @@ void QueueCore::shutdown()
     cancelAllPendingLocked(later);
 }
 
-void QueueCore::operationReadyLocked(Operation& operation)
+void QueueRunner::operationReadyLocked(Operation& operation)
 {
     auto node = waiting_.extract(operation.sequence_);
     TS_REQUIRE(!node.empty());
@@ -82,14 +82,14 @@ void QueueCore::operationReadyLocked(Operation& operation)
     wakeLocked();
 }
 
-void QueueCore::operationUnreadyLocked(Operation& operation)
+void QueueRunner::operationUnreadyLocked(Operation& operation)
 {
     auto node = ready_.extract(operation.sequence_);
     TS_REQUIRE(!node.empty());
     waiting_.insert(std::move(node));
 }
 
-void QueueCore::removePendingLocked(Operation& operation, ReleaseLater& later)
+void QueueRunner::removePendingLocked(Operation& operation, ReleaseLater& later)
 {
     auto node = ready_.extract(operation.sequence_);
     if (node.empty())
@@ -100,7 +100,7 @@ void QueueCore::removePendingLocked(Operation& operation, ReleaseLater& later)
     notifyIfIdleLocked();
 }
 
-OperationPtr QueueCore::takeNextLocked()
+OperationPtr QueueRunner::takeNextLocked()
 {
     if (startableCountLocked() == 0)
         return nullptr;
@@ -111,7 +111,7 @@ OperationPtr QueueCore::takeNextLocked()
     return operation;
 }
 
-void QueueCore::run(OperationPtr operation, std::unique_lock<std::mutex>& lock)
+void QueueRunner::run(OperationPtr operation, std::unique_lock<std::mutex>& lock)
 {
     ReleaseLater later;
     Operation::Work work = std::move(operation->work_);
@@ -132,7 +132,7 @@ void QueueCore::run(OperationPtr operation, std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
-std::size_t QueueCore::startableCountLocked() const
+std::size_t QueueRunner::startableCountLocked() const
 {
     if (suspended_ || stopping_)
         return 0;
@@ -140,7 +140,7 @@ std::size_t QueueCore::startableCountLocked() const
     return std::min(ready_.size(), free);
 }
 
-void QueueCore::cancelAllPendingLocked(ReleaseLater& later)
+void QueueRunner::cancelAllPendingLocked(ReleaseLater& later)
 {
     std::map<std::uint64_t, OperationPtr> pending = std::move(waiting_);
     pending.merge(ready_);
@@ -157,12 +157,12 @@ void QueueCore::cancelAllPendingLocked(ReleaseLater& later)
     notifyIfIdleLocked();
 }
 
-std::size_t QueueCore::operationCountLocked() const
+std::size_t QueueRunner::operationCountLocked() const
 {
     return waiting_.size() + ready_.size() + executing_.size();
 }
 
-void QueueCore::notifyIfIdleLocked()
+void QueueRunner::notifyIfIdleLocked()
 {
     if (operationCountLocked() == 0)
         allFinished_.notify_all();

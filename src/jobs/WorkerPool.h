@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/QueueCore.h"
+#include "jobs/QueueRunner.h"
 
 #include <condition_variable>
 #include <thread>
@@ -8,10 +8,10 @@
 
 // Runs a queue's operations on up to `width` worker threads of its own,
 // started as work arrives and kept until the queue shuts down.
-class WorkerPoolCore final : public QueueCore {
+class WorkerPool final : public QueueRunner {
 public:
-    using QueueCore::QueueCore;
-    ~WorkerPoolCore() override;
+    using QueueRunner::QueueRunner;
+    ~WorkerPool() override;
 
     // Joins the workers; a worker that shuts down its own queue (the last
     // reference to the queue's owner went away inside one of its operations)
@@ -22,7 +22,7 @@ protected:
     void wakeLocked() override;
 
 private:
-    static void work(std::shared_ptr<WorkerPoolCore> self);
+    static void work(std::shared_ptr<WorkerPool> self);
 
     std::vector<std::thread> threads_;
     // Workers waiting for an operation, or started and not yet waiting.

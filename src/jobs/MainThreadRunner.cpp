@@ -1,14 +1,14 @@
-#include "jobs/MainThreadCore.h"
+#include "jobs/MainThreadRunner.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-MainThreadCore::MainThreadCore()
-    : QueueCore(1, false)
+MainThreadRunner::MainThreadRunner()
+    : QueueRunner(1, false)
 {
 }
 
-void MainThreadCore::wakeLocked()
+void MainThreadRunner::wakeLocked()
 {
     if (posted_ || startableCountLocked() == 0)
         return;
@@ -16,11 +16,11 @@ void MainThreadCore::wakeLocked()
     if (application == nullptr)
         return;
     posted_ = true;
-    auto self = std::static_pointer_cast<MainThreadCore>(shared_from_this());
+    auto self = std::static_pointer_cast<MainThreadRunner>(shared_from_this());
     QMetaObject::invokeMethod(application, [self] { self->runNext(); }, Qt::QueuedConnection);
 }
 
-void MainThreadCore::runNext()
+void MainThreadRunner::runNext()
 {
     std::unique_lock lock(operationGraphMutex());
     posted_ = false;

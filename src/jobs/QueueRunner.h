@@ -25,12 +25,12 @@ struct ReleaseLater {
 // The state an OperationQueue shares with whoever runs its operations (worker
 // threads, posted main-thread events). Subclasses decide how operations get
 // run when wakeLocked() says there is work.
-class QueueCore : public std::enable_shared_from_this<QueueCore> {
+class QueueRunner : public std::enable_shared_from_this<QueueRunner> {
 public:
-    QueueCore(int width, bool suspended);
-    virtual ~QueueCore() = default;
-    QueueCore(const QueueCore&) = delete;
-    QueueCore& operator=(const QueueCore&) = delete;
+    QueueRunner(int width, bool suspended);
+    virtual ~QueueRunner() = default;
+    QueueRunner(const QueueRunner&) = delete;
+    QueueRunner& operator=(const QueueRunner&) = delete;
 
     void add(OperationPtr operation);
     void setSuspended(bool suspended);

@@ -8,9 +8,9 @@ MainThreadRunner::MainThreadRunner()
 {
 }
 
-void MainThreadRunner::wakeLocked()
+void MainThreadRunner::wake(const Scheduler::Lock& held)
 {
-    if (posted_ || startableCountLocked() == 0)
+    if (posted_ || Scheduler::startableCount(*this, held) == 0)
         return;
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr)
@@ -22,10 +22,8 @@ void MainThreadRunner::wakeLocked()
 
 void MainThreadRunner::runNext()
 {
-    std::unique_lock lock(operationGraphMutex());
+    Scheduler::Lock held = Scheduler::lock();
     posted_ = false;
-    if (OperationPtr operation = takeNextLocked())
-        run(std::move(operation), lock);
-    else
-        wakeLocked();
+    // Once the operation is finished, the scheduler wakes this runner again.
+    Scheduler::runNext(*this, held);
 }

@@ -10,11 +10,10 @@ class MainThreadRunner final : public QueueRunner {
 public:
     MainThreadRunner();
 
-protected:
-    void wakeLocked() override;
-
 private:
+    void wake(const Scheduler::Lock& held) override;
     void runNext();
 
+    // Guarded by the scheduler's lock.
     bool posted_ = false;
 };

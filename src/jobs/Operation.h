@@ -7,7 +7,6 @@
 #include <vector>
 
 class QueueRunner;
-struct ReleaseLater;
 
 // A unit of work for an OperationQueue: a closure with dependencies.
 //
@@ -47,12 +46,10 @@ public:
     bool isReady() const;
 
 private:
-    friend class QueueRunner;
+    // Once constructed, the members below are changed only by the scheduler,
+    // under its lock; the atomics are also read without it.
+    friend class Scheduler;
     enum class State { Pending, Executing, Finished };
-
-    // The graph lock is held by the caller of every *Locked function.
-    void finishLocked(ReleaseLater& later);
-    void dependencyFinishedLocked();
 
     std::atomic<State> state_{State::Pending};
     std::atomic<bool> cancelled_{false};
@@ -62,6 +59,7 @@ private:
     int unfinishedDependencies_ = 0;
     // The queue holding this operation from being added until it has finished.
     QueueRunner* queue_ = nullptr;
+    // Its key in that queue's bookkeeping.
     std::uint64_t sequence_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "model/Assert.h"
 #include "jobs/MainThreadRunner.h"
+#include "jobs/Scheduler.h"
 #include "jobs/WorkerPool.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ int OperationQueue::defaultWidth()
 void OperationQueue::addOperation(OperationPtr operation)
 {
     TS_REQUIRE(!main_ || QCoreApplication::instance() != nullptr);
-    runner_->add(std::move(operation));
+    Scheduler::add(*runner_, std::move(operation));
 }
 
 OperationPtr OperationQueue::addOperation(Operation::Work work)
@@ -50,12 +51,12 @@ OperationPtr OperationQueue::addOperation(Operation::Work work)
 
 void OperationQueue::setSuspended(bool suspended)
 {
-    runner_->setSuspended(suspended);
+    Scheduler::setSuspended(*runner_, suspended);
 }
 
 bool OperationQueue::isSuspended() const
 {
-    return runner_->isSuspended();
+    return Scheduler::isSuspended(*runner_);
 }
 
 int OperationQueue::maxConcurrentOperationCount() const
@@ -65,12 +66,12 @@ int OperationQueue::maxConcurrentOperationCount() const
 
 std::size_t OperationQueue::operationCount() const
 {
-    return runner_->operationCount();
+    return Scheduler::operationCount(*runner_);
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
-    runner_->waitUntilAllFinished();
+    Scheduler::waitUntilAllFinished(*runner_);
 }
 
 bool OperationQueue::isMainQueue() const

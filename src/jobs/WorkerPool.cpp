@@ -8,12 +8,10 @@ WorkerPool::~WorkerPool()
 
 void WorkerPool::shutdown()
 {
+    Scheduler::stop(*this);
     std::vector<std::thread> threads;
     {
-        ReleaseLater later;
-        std::lock_guard lock(operationGraphMutex());
-        stopping_ = true;
-        cancelAllPendingLocked(later);
+        const Scheduler::Lock held = Scheduler::lock();
         threads.swap(threads_);
         wakeUp_.notify_all();
     }
@@ -25,9 +23,9 @@ void WorkerPool::shutdown()
     }
 }
 
-void WorkerPool::wakeLocked()
+void WorkerPool::wake(const Scheduler::Lock& held)
 {
-    const std::size_t startable = startableCountLocked();
+    const std::size_t startable = Scheduler::startableCount(*this, held);
     if (startable == 0)
         return;
     auto self = std::static_pointer_cast<WorkerPool>(shared_from_this());
@@ -40,16 +38,17 @@ void WorkerPool::wakeLocked()
 
 void WorkerPool::work(std::shared_ptr<WorkerPool> self)
 {
-    std::unique_lock lock(operationGraphMutex());
+    Scheduler::Lock held = Scheduler::lock();
     for (;;) {
-        self->wakeUp_.wait(lock, [&] { return self->stopping_ || self->startableCountLocked() > 0; });
-        if (self->stopping_)
+        self->wakeUp_.wait(held, [&] {
+            return Scheduler::isStopped(*self, held) || Scheduler::startableCount(*self, held) > 0;
+        });
+        if (Scheduler::isStopped(*self, held))
             break;
-        OperationPtr operation = self->takeNextLocked();
         --self->idle_;
-        self->run(std::move(operation), lock);
+        Scheduler::runNext(*self, held);
         ++self->idle_;
     }
     --self->idle_;
-    lock.unlock();
+    held.unlock();
 }

@@ -3,6 +3,8 @@
 #include "jobs/QueueRunner.h"
 
 #include <condition_variable>
+#include <cstddef>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -18,12 +20,11 @@ public:
     // is detached instead and leaves once its operation has returned.
     void shutdown() override;
 
-protected:
-    void wakeLocked() override;
-
 private:
+    void wake(const Scheduler::Lock& held) override;
     static void work(std::shared_ptr<WorkerPool> self);
 
+    // Guarded by the scheduler's lock.
     std::vector<std::thread> threads_;
     // Workers waiting for an operation, or started and not yet waiting.
     std::size_t idle_ = 0;

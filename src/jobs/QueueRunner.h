@@ -36,8 +36,10 @@ private:
     const int width_;
     bool suspended_;
     bool stopped_ = false;
+    // Operations are keyed by a number drawn from here when they are added
+    // and again whenever they become ready, so ready operations start in the
+    // order they became ready.
     std::uint64_t nextSequence_ = 0;
-    // Keyed by the order of adding, so ready operations start in that order.
     std::map<std::uint64_t, OperationPtr> waiting_;
     std::map<std::uint64_t, OperationPtr> ready_;
     std::map<std::uint64_t, OperationPtr> executing_;

@@ -175,6 +175,9 @@ void Scheduler::makeReady(Operation& operation, const Lock& held)
     QueueRunner& queue = *operation.queue_;
     auto node = queue.waiting_.extract(operation.sequence_);
     TS_REQUIRE(!node.empty());
+    // A new key puts it behind every operation that became ready before it.
+    operation.sequence_ = queue.nextSequence_++;
+    node.key() = operation.sequence_;
     queue.ready_.insert(std::move(node));
     queue.wake(held);
 }

@@ -27,12 +27,12 @@ public:
     virtual void shutdown();
 
 private:
-    // The members below are the scheduler's, guarded by its lock.
     friend class Scheduler;
 
     // Called by the scheduler whenever operations may have become startable.
     virtual void wake(const Scheduler::Lock& held) = 0;
 
+    // The scheduler's bookkeeping of this queue, guarded by its lock.
     const int width_;
     bool suspended_;
     bool stopped_ = false;

@@ -4,6 +4,7 @@
 #include "jobs/QueueRunner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace {

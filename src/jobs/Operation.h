@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-class QueueCore;
-struct ReleaseLater;
+class QueueRunner;
 
 // A unit of work for an OperationQueue: a closure with dependencies.
 //
@@ -47,12 +46,10 @@ public:
     bool isReady() const;
 
 private:
-    friend class QueueCore;
+    // Once constructed, the members below are changed only by the scheduler,
+    // under its lock; the atomics are also read without it.
+    friend class Scheduler;
     enum class State { Pending, Executing, Finished };
-
-    // The graph lock is held by the caller of every *Locked function.
-    void finishLocked(ReleaseLater& later);
-    void dependencyFinishedLocked();
 
     std::atomic<State> state_{State::Pending};
     std::atomic<bool> cancelled_{false};
@@ -61,7 +58,8 @@ private:
     std::vector<std::weak_ptr<Operation>> dependents_;
     int unfinishedDependencies_ = 0;
     // The queue holding this operation from being added until it has finished.
-    QueueCore* queue_ = nullptr;
+    QueueRunner* queue_ = nullptr;
+    // Its key in that queue's bookkeeping.
     std::uint64_t sequence_ = 0;
 };
 

@@ -1,8 +1,9 @@
 #include "jobs/OperationQueue.h"
 
 #include "model/Assert.h"
-#include "jobs/MainThreadCore.h"
-#include "jobs/WorkerPoolCore.h"
+#include "jobs/MainThreadRunner.h"
+#include "jobs/Scheduler.h"
+#include "jobs/WorkerPool.h"
 
 #include <QCoreApplication>
 
@@ -10,18 +11,18 @@
 #include <thread>
 
 OperationQueue::OperationQueue(Start start, int width)
-    : core_(std::make_shared<WorkerPoolCore>(width, start == Start::Suspended))
+    : runner_(std::make_shared<WorkerPool>(width, start == Start::Suspended))
 {
 }
 
 OperationQueue::OperationQueue(MainKey)
-    : core_(std::make_shared<MainThreadCore>()), main_(true)
+    : runner_(std::make_shared<MainThreadRunner>()), main_(true)
 {
 }
 
 OperationQueue::~OperationQueue()
 {
-    core_->shutdown();
+    runner_->shutdown();
 }
 
 OperationQueue& OperationQueue::mainQueue()
@@ -38,7 +39,7 @@ int OperationQueue::defaultWidth()
 void OperationQueue::addOperation(OperationPtr operation)
 {
     TS_REQUIRE(!main_ || QCoreApplication::instance() != nullptr);
-    core_->add(std::move(operation));
+    Scheduler::add(*runner_, std::move(operation));
 }
 
 OperationPtr OperationQueue::addOperation(Operation::Work work)
@@ -50,27 +51,27 @@ OperationPtr OperationQueue::addOperation(Operation::Work work)
 
 void OperationQueue::setSuspended(bool suspended)
 {
-    core_->setSuspended(suspended);
+    Scheduler::setSuspended(*runner_, suspended);
 }
 
 bool OperationQueue::isSuspended() const
 {
-    return core_->isSuspended();
+    return Scheduler::isSuspended(*runner_);
 }
 
 int OperationQueue::maxConcurrentOperationCount() const
 {
-    return core_->width();
+    return runner_->width();
 }
 
 std::size_t OperationQueue::operationCount() const
 {
-    return core_->operationCount();
+    return Scheduler::operationCount(*runner_);
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
-    core_->waitUntilAllFinished();
+    Scheduler::waitUntilAllFinished(*runner_);
 }
 
 bool OperationQueue::isMainQueue() const

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <memory>
 
-class QueueCore;
+class QueueRunner;
 
 // Runs operations once their dependencies are finished.
 //
@@ -52,6 +52,6 @@ private:
     struct MainKey {};
     explicit OperationQueue(MainKey);
 
-    std::shared_ptr<QueueCore> core_;
+    std::shared_ptr<QueueRunner> runner_;
     bool main_ = false;
 };

@@ -46,6 +46,32 @@ TEST(MainQueue, RunsOperationsOnTheMainThreadOnePerEventLoopPassInOrder)
     EXPECT_EQ(offMain->load(), 0);
 }
 
+// An operation whose dependency finishes after it was added becomes ready
+// then, after an operation added later without dependencies.
+TEST(MainQueue, StartsOperationsInTheOrderTheyBecameReady)
+{
+    auto journal = std::make_shared<Journal>();
+    auto done = std::make_shared<Flag>();
+    auto dependency = Operation::create([] {});
+    auto addedFirst = Operation::create([=] { journal->add("added first, ready second"); });
+    auto addedSecond = Operation::create([=] { journal->add("added second, ready first"); });
+    auto last = Operation::create([=] { done->raise(); });
+    addedFirst->addDependency(dependency);
+    last->addDependency(addedFirst);
+    last->addDependency(addedSecond);
+    for (const auto& operation : {addedFirst, addedSecond, last})
+        OperationQueue::mainQueue().addOperation(operation);
+    // The main thread blocks here, so no main-queue operation starts before
+    // both are ready.
+    OperationQueue workers;
+    workers.addOperation(dependency);
+    workers.waitUntilAllOperationsAreFinished();
+
+    ASSERT_TRUE(done->wait());
+    EXPECT_EQ(journal->entries(),
+              (std::vector<std::string>{"added second, ready first", "added first, ready second"}));
+}
+
 TEST(MainQueue, DependenciesCrossBetweenTheMainQueueAndWorkerQueues)
 {
     auto journal = std::make_shared<Journal>();

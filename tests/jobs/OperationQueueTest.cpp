@@ -43,6 +43,31 @@ TEST(OperationQueue, RunsAnOperationOnlyAfterAllItsDependencies)
     }
 }
 
+TEST(OperationQueue, AQueuedOperationWaitsForADependencyAddedAfterwards)
+{
+    auto journal = std::make_shared<Journal>();
+    auto sentinelRan = std::make_shared<Flag>();
+    OperationQueue queue(OperationQueue::Start::Suspended, 1);
+    auto operation = queue.addOperation([journal] { journal->add("operation"); });
+    ASSERT_TRUE(operation->isReady());
+    auto dependency = logging(journal, "dependency");
+    operation->addDependency(dependency);
+    EXPECT_FALSE(operation->isReady());
+    // One operation at a time: had `operation` stayed ready, it would have
+    // started before this one.
+    queue.addOperation([journal, sentinelRan] {
+        journal->add("sentinel");
+        sentinelRan->raise();
+    });
+    queue.setSuspended(false);
+    ASSERT_TRUE(sentinelRan->wait());
+    EXPECT_FALSE(operation->isExecuting() || operation->isFinished());
+
+    queue.addOperation(dependency);
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(journal->entries(), (std::vector<std::string>{"sentinel", "dependency", "operation"}));
+}
+
 // Where an operation is when it is cancelled; in every case it has not
 // started, so it must never run, be finished at once and free its dependents.
 enum class Pending { NotQueued, WaitingForDependency, OnSuspendedQueue };
@@ -226,6 +251,22 @@ TEST(OperationQueue, AQueueMayBeDestroyedByItsOwnOperation)
     owner->queue.addOperation([owner] {});
     owner.reset();
     EXPECT_TRUE(gone->wait());
+}
+
+// Cancelling releases the closure, here the last reference to the owner of
+// the operation's own queue; the queue's destruction then needs the lock
+// that the cancellation took.
+TEST(OperationQueue, CancellingAnOperationMayReleaseTheLastReferenceToItsQueue)
+{
+    auto gone = std::make_shared<Flag>();
+    auto owner = std::make_shared<QueueOwner>(gone);
+    owner->queue.setSuspended(true);
+    auto operation = owner->queue.addOperation([owner] {});
+    owner.reset();
+    EXPECT_FALSE(gone->isRaised());
+    operation->cancel();
+    EXPECT_TRUE(gone->isRaised());
+    EXPECT_TRUE(operation->isCancelled() && operation->isFinished());
 }
 
 TEST(OperationQueue, RefusesAnOperationThatIsAlreadyQueued)

@@ -192,8 +192,107 @@ BitmapPtr Bitmap::transparent(Size size)
     return std::make_shared<Bitmap>(Key{}, truncated(size.width), truncated(size.height));
 }
 
+uint8_t* Bitmap::bitmapData()
+{
+    if (!rowSlots_.empty()) unshareRows();
+    return pixels_.get();
+}
+
+const uint8_t* Bitmap::bitmapData() const
+{
+    TS_REQUIRE(rowSlots_.empty());
+    return pixels_.get();
+}
+
+void Bitmap::shareRepeatedRows()
+{
+    if (!rowSlots_.empty() || height_ < 2 || width_ <= 0) return;
+    const std::size_t rowBytes = bytesPerRow();
+    std::size_t distinct = 1;
+    for (int64_t y = 1; y < height_; ++y)
+        if (std::memcmp(pixels_.get() + std::size_t(y) * rowBytes, pixels_.get() + std::size_t(y - 1) * rowBytes, rowBytes) != 0)
+            ++distinct;
+    if (distinct * 2 > std::size_t(height_)) return;
+    // Each distinct row moves up to its slot: slotOfRow never lie below their row.
+    std::vector<uint32_t> slotOfRow(static_cast<std::size_t>(height_));
+    std::size_t held = 0;
+    for (std::size_t y = 0; y < slotOfRow.size(); ++y) {
+        uint8_t* source = pixels_.get() + y * rowBytes;
+        if (y > 0 && std::memcmp(source, pixels_.get() + (held - 1) * rowBytes, rowBytes) == 0) {
+            slotOfRow[y] = uint32_t(held - 1);
+            continue;
+        }
+        if (held != y) std::memmove(pixels_.get() + held * rowBytes, source, rowBytes);
+        slotOfRow[y] = uint32_t(held++);
+    }
+    if (void* smaller = std::realloc(pixels_.get(), held * rowBytes)) {
+        (void)pixels_.release();
+        pixels_.reset(static_cast<uint8_t*>(smaller));
+    }
+    rowSlots_ = std::move(slotOfRow);
+    heldRows_ = held;
+}
+
+BitmapPtr Bitmap::assembled(Size size, const std::vector<Part>& parts)
+{
+    BitmapPtr result = std::make_shared<Bitmap>(Key{}, 0, 0);
+    result->width_ = truncated(size.width);
+    result->height_ = truncated(size.height);
+    result->bytes_ = std::size_t(result->width_) * std::size_t(result->height_) * 4;
+    if (result->bytes_ == 0) return transparent(size);
+    const std::size_t rowBytes = result->bytesPerRow();
+    std::vector<uint8_t> scratch(rowBytes);
+    std::vector<uint32_t> slotOfRow(static_cast<std::size_t>(result->height_));
+    std::size_t held = 0;
+    std::size_t capacity = 0;
+    for (int64_t y = 0; y < result->height_; ++y) {
+        std::fill(scratch.begin(), scratch.end(), uint8_t(0));
+        for (const Part& part : parts) {
+            const Span s = clip(part.bitmap->width_, part.bitmap->height_, nearestPixel(part.at.x), nearestPixel(part.at.y),
+                                result->width_, result->height_);
+            if (y < s.dstY || y >= s.dstY + s.height) continue;
+            std::memcpy(scratch.data() + 4 * s.dstX, part.bitmap->row(s.srcY + (y - s.dstY)) + 4 * s.srcX, std::size_t(s.width) * 4);
+        }
+        if (held > 0 && std::memcmp(scratch.data(), result->pixels_.get() + (held - 1) * rowBytes, rowBytes) == 0) {
+            slotOfRow[std::size_t(y)] = uint32_t(held - 1);
+            continue;
+        }
+        if (held == capacity) {
+            capacity = std::min(std::max<std::size_t>(16, capacity * 2), std::size_t(result->height_));
+            void* grown = std::realloc(result->pixels_.get(), capacity * rowBytes);
+            if (!grown) throw std::bad_alloc();
+            (void)result->pixels_.release();
+            result->pixels_.reset(static_cast<uint8_t*>(grown));
+        }
+        std::memcpy(result->pixels_.get() + held * rowBytes, scratch.data(), rowBytes);
+        slotOfRow[std::size_t(y)] = uint32_t(held++);
+    }
+    if (held == std::size_t(result->height_)) return result; // no row repeats: the rows lie in order
+    if (void* smaller = std::realloc(result->pixels_.get(), held * rowBytes)) {
+        (void)result->pixels_.release();
+        result->pixels_.reset(static_cast<uint8_t*>(smaller));
+    }
+    result->rowSlots_ = std::move(slotOfRow);
+    result->heldRows_ = held;
+    return result;
+}
+
+void Bitmap::unshareRows()
+{
+    std::unique_ptr<uint8_t[], Free> whole(static_cast<uint8_t*>(std::malloc(bytes_)));
+    if (!whole) throw std::bad_alloc();
+    const std::size_t rowBytes = bytesPerRow();
+    for (int64_t y = 0; y < height_; ++y)
+        std::memcpy(whole.get() + std::size_t(y) * rowBytes, pixels_.get() + std::size_t(rowSlots_[std::size_t(y)]) * rowBytes, rowBytes);
+    pixels_ = std::move(whole);
+    rowSlots_.clear();
+    rowSlots_.shrink_to_fit();
+    heldRows_ = 0;
+}
+
 void Bitmap::clear()
 {
+    if (!rowSlots_.empty()) unshareRows();
     if (pixels_) std::memset(pixels_.get(), 0, bytes_);
 }
 

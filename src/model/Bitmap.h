@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Bitmap;
 using BitmapPtr = std::shared_ptr<Bitmap>;
@@ -16,6 +17,12 @@ int64_t nearestPixel(double v);
 // (every colour sample <= its alpha), one interleaved plane, rows top to
 // bottom, exactly 4 * width bytes per row. Size in pixels equals size in
 // drawing units. Owns its memory; shared between layers by BitmapPtr.
+//
+// A bitmap may keep rows that repeat the row above only once
+// (shareRepeatedRows): a page's plain background thousands of pixels tall
+// then takes a few rows of memory. Reading is the same (row); the first
+// access for writing (row or bitmapData, not const) gives every row its own
+// memory again.
 class Bitmap {
     struct Key {};
 
@@ -32,15 +39,43 @@ public:
     int64_t height() const { return height_; }
     Size size() const { return {double(width_), double(height_)}; }
     std::size_t bytesPerRow() const { return std::size_t(width_) * 4; }
+    // Bytes of all its rows, shared or not.
     std::size_t bytesPerPlane() const { return bytes_; }
     int numberOfPlanes() const { return 1; }
     int bitsPerPixel() const { return 32; }
 
-    // Pixel memory, or null when the bitmap has no pixels.
-    uint8_t* bitmapData() { return pixels_.get(); }
-    const uint8_t* bitmapData() const { return pixels_.get(); }
-    uint8_t* row(int64_t y) { return pixels_.get() + std::size_t(y) * bytesPerRow(); }
-    const uint8_t* row(int64_t y) const { return pixels_.get() + std::size_t(y) * bytesPerRow(); }
+    // Pixel memory, every row after the one above, or null when the bitmap
+    // has no pixels. Only for a bitmap whose rows are not shared
+    // (hasSharedRows); writing access ends the sharing first.
+    uint8_t* bitmapData();
+    const uint8_t* bitmapData() const;
+    uint8_t* row(int64_t y)
+    {
+        if (!rowSlots_.empty()) unshareRows();
+        return pixels_.get() + std::size_t(y) * bytesPerRow();
+    }
+    const uint8_t* row(int64_t y) const
+    {
+        return pixels_.get() + std::size_t(rowSlots_.empty() ? y : rowSlots_[std::size_t(y)]) * bytesPerRow();
+    }
+
+    // A bitmap of `size` with every part copied in at its place (whole
+    // pixels), later parts over earlier ones, made row by row: rows that
+    // repeat the row above are held once from the start (as after
+    // shareRepeatedRows), so a page-tall plain layer never takes its whole
+    // size in memory.
+    struct Part {
+        const Bitmap* bitmap = nullptr;
+        Point at;
+    };
+    static BitmapPtr assembled(Size size, const std::vector<Part>& parts);
+
+    // Keeps each row that repeats the row above only once, when that saves
+    // at least half of the memory; otherwise leaves the bitmap as it is.
+    void shareRepeatedRows();
+    bool hasSharedRows() const { return !rowSlots_.empty(); }
+    // Bytes of pixel memory the bitmap holds.
+    std::size_t heldBytes() const { return rowSlots_.empty() ? bytes_ : heldRows_ * bytesPerRow(); }
 
     // Sets every byte to zero.
     void clear();
@@ -74,4 +109,9 @@ private:
     // kernel already cleared, so a new bitmap costs no extra pass.
     std::unique_ptr<uint8_t[], Free> pixels_;
     std::size_t bytes_ = 0;
+    // With shared rows: for every row, which of the rows held it shows.
+    std::vector<uint32_t> rowSlots_;
+    std::size_t heldRows_ = 0;
+
+    void unshareRows();
 };

@@ -16,8 +16,10 @@ constexpr int64_t kChangedShare = 20;
 int64_t paintedPixels(const Bitmap& image)
 {
     int64_t painted = 0;
-    const uint8_t* p = image.bitmapData();
-    for (std::size_t i = 3; i < image.bytesPerPlane(); i += 4) painted += p[i] != 0;
+    for (int64_t y = 0; y < image.height(); ++y) {
+        const uint8_t* p = image.row(y);
+        for (int64_t x = 0; x < image.width(); ++x) painted += p[4 * x + 3] != 0;
+    }
     return painted;
 }
 
@@ -46,14 +48,16 @@ bool hasPlusLighterBelow(const TSLayerGroup& group)
 int64_t changedPixels(const Bitmap& a, const Bitmap& b)
 {
     int64_t changed = 0;
-    const std::size_t bytes = std::min(a.bytesPerPlane(), b.bytesPerPlane());
-    const uint8_t* p = a.bitmapData();
-    const uint8_t* q = b.bitmapData();
-    for (std::size_t i = 0; i + 3 < bytes; i += 4) {
-        for (std::size_t c = 0; c < 4; ++c) {
-            if (std::abs(int(p[i + c]) - int(q[i + c])) > kLevels) {
-                ++changed;
-                break;
+    const int64_t width = std::min(a.width(), b.width());
+    for (int64_t y = 0; y < std::min(a.height(), b.height()); ++y) {
+        const uint8_t* p = a.row(y);
+        const uint8_t* q = b.row(y);
+        for (int64_t i = 0; i < 4 * width; i += 4) {
+            for (int64_t c = 0; c < 4; ++c) {
+                if (std::abs(int(p[i + c]) - int(q[i + c])) > kLevels) {
+                    ++changed;
+                    break;
+                }
             }
         }
     }

@@ -25,8 +25,8 @@ public:
 
     // The records of the root's descendants. The leaves' channels have the
     // lengths of `packedLengths`, in record order, as
-    // PsdFileFormat::writeImageData returns them; without, those of raw
-    // channels. Shapes are laid out in a document of size `document` (none
+    // PsdFileFormat::writeImageData returns them (packed or raw); without,
+    // those of raw channels. Shapes are laid out in a document of size `document` (none
     // are written without one). Channel lengths take 8 bytes in a `large`
     // document.
     LayerRecords(const TSLayerGroup& root, const std::vector<ChannelLengths>* packedLengths, Size document, bool large);

@@ -6,12 +6,14 @@
 #include "psd/LayerRecords.h"
 #include "psd/LengthField.h"
 #include "psd/PackBits.h"
+#include "psd/PackedSize.h"
 #include "psd/PsdPlanes.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -138,12 +140,8 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
     options.large = isLarge(root, options);
 
     // Packed channels are coded first: the records hold their lengths.
-    QByteArray packedData;
-    std::vector<ChannelLengths> packedLengths;
-    if (options.compress) packedLengths = writeImageData(root, packedData, options);
-
-    const LayerRecords records(root, options.compress ? &packedLengths : nullptr,
-                               {double(root.width()), double(root.height())}, options.large);
+    const PackedLeaves packed = packLeaves(root, options);
+    const LayerRecords records(root, &packed.lengths, {double(root.width()), double(root.height())}, options.large);
     if (records.count() > maxLayerCount)
         return Error::tessary(Error::DocumentTooLarge, QStringLiteral("The document has %1 layers and groups; a PSD file holds at most %2.")
             .arg(records.count()).arg(maxLayerCount));
@@ -184,8 +182,7 @@ Status PsdFileFormat::writeTo(const TSImage& root, QByteArray& out, const Drain&
     w.appendUInt16Big(-records.count());                 // negative: alpha of the merged result in the first channel
     w.appendData(records.bytes());
     spill(out);
-    if (options.compress) w.appendData(packedData);      // channel data
-    else writeImageData(root, out, {}, spill);
+    writeChannelData(root, packed, out, spill);         // channel data
     w.increaseLengthBy(padding);                         // layer information padding
     w.appendUInt32Big(0);                                // global layer mask information length
     if (drain) appendMergedImage(root, out, options, spill);
@@ -198,27 +195,55 @@ std::vector<PsdFileFormat::ChannelLengths> PsdFileFormat::writeImageData(const T
                                                                          PsdWriteOptions options,
                                                                          const std::function<void(QByteArray&)>& spill)
 {
-    std::vector<ChannelLengths> lengths;
+    PackedLeaves packed = packLeaves(group, options);
+    writeChannelData(group, packed, out, spill);
+    return std::move(packed.lengths);
+}
+
+PsdFileFormat::PackedLeaves PsdFileFormat::packLeaves(const TSLayerGroup& root, PsdWriteOptions options)
+{
+    PackedLeaves packed;
+    const std::function<void(const TSLayerGroup&)> walk = [&](const TSLayerGroup& group) {
+        for (const LayerPtr& child : *group.children()) {
+            TS_REQUIRE(child);
+            if (!isWritten(*child)) continue;
+            if (child->isGroup()) {
+                walk(static_cast<const TSLayerGroup&>(*child));
+                continue;
+            }
+            const Bitmap& image = *child->image();
+            const bool masked = hasShapeMask(*child);
+            if (options.compress || PackedSize::packsWell(image)) {
+                QByteArray bytes;
+                packed.lengths.push_back(appendPackedChannels(image, bytes, options.large, masked));
+                packed.bytes.emplace(child.get(), std::move(bytes));
+            } else {
+                const int64_t raw = channelSizeFor(&image);
+                packed.lengths.push_back({raw, raw, raw, raw, masked ? raw : 0});
+            }
+        }
+    };
+    walk(root);
+    return packed;
+}
+
+void PsdFileFormat::writeChannelData(const TSLayerGroup& group, const PackedLeaves& packed, QByteArray& out,
+                                     const std::function<void(QByteArray&)>& spill)
+{
     for (const LayerPtr& child : *group.children()) {
-        TS_REQUIRE(child);
         if (!isWritten(*child)) continue;
         if (child->isGroup()) {
             out.append(groupChannelDataSize, '\0'); // the divider record's empty channels
-            const std::vector<ChannelLengths> inner = writeImageData(static_cast<const TSLayerGroup&>(*child), out, options, spill);
-            lengths.insert(lengths.end(), inner.begin(), inner.end());
+            writeChannelData(static_cast<const TSLayerGroup&>(*child), packed, out, spill);
             out.append(groupChannelDataSize, '\0'); // the folder record's empty channels
-        } else if (options.compress) {
-            lengths.push_back(appendPackedChannels(*child->image(), out, options.large, hasShapeMask(*child)));
+        } else if (const auto found = packed.bytes.find(child.get()); found != packed.bytes.end()) {
+            out.append(found->second);
         } else {
             appendImage(child->image().get(), out, 2, true);
-            const int64_t raw = channelSizeFor(child->image().get());
-            const bool masked = hasShapeMask(*child);
-            if (masked) appendRawShapeMask(*child->image(), out);
-            lengths.push_back({raw, raw, raw, raw, masked ? raw : 0});
+            if (hasShapeMask(*child)) appendRawShapeMask(*child->image(), out);
         }
         if (spill) spill(out);
     }
-    return lengths;
 }
 
 void PsdFileFormat::appendImage(const Bitmap* image, QByteArray& out, int prefixZeros, bool swizzleChannels)
@@ -241,15 +266,39 @@ PsdFileFormat::ChannelLengths PsdFileFormat::appendPackedChannels(const Bitmap& 
         if (withMask) appendRawShapeMask(image, out);
         return {raw, raw, raw, raw, withMask ? raw : 0};
     }
-    QByteArray planes = planesOf(image, true);
-    if (withMask) planes.append(shapeMaskPlane(image));
-    const auto planeSize = qsizetype(image.width() * image.height());
+    // A band of rows at a time: a page-tall layer is never copied whole.
+    const int64_t width = image.width();
+    const int64_t bandRows = std::max<int64_t>(1, kSpillBytes / (channelCount * std::max<int64_t>(1, width)));
+    const int channels = channelCount + (withMask ? 1 : 0);
+    // The planes of a band lie red, green, blue, alpha; channels go alpha first.
+    constexpr std::array<int, channelCount> planeOfChannel{3, 0, 1, 2};
+    std::array<QByteArray, channelCount + 1> packed;
+    std::array<std::vector<uint32_t>, channelCount + 1> rowLengths;
+    QByteArray band;
+    QByteArray mask;
+    for (int64_t top = 0; top < image.height(); top += bandRows) {
+        const int64_t rows = std::min(bandRows, image.height() - top);
+        const qsizetype pixels = qsizetype(width * rows);
+        band.resize(channelCount * pixels);
+        PsdPlanes::fillRows(image, top, rows, band.data());
+        const auto* planes = reinterpret_cast<const uint8_t*>(band.constData());
+        for (std::size_t c = 0; c < planeOfChannel.size(); ++c)
+            packRows(planes + planeOfChannel[c] * pixels, std::size_t(rows), std::size_t(width), packed[c], rowLengths[c]);
+        if (!withMask) continue;
+        mask.resize(pixels);
+        const uint8_t* alpha = planes + 3 * pixels;
+        for (qsizetype i = 0; i < pixels; ++i) mask[i] = alpha[i] ? char(0xff) : char(0);
+        packRows(reinterpret_cast<const uint8_t*>(mask.constData()), std::size_t(rows), std::size_t(width), packed[channelCount],
+                 rowLengths[channelCount]);
+    }
     ChannelLengths lengths{};
-    for (int p = 0; p < channelCount + (withMask ? 1 : 0); ++p) {
+    for (int c = 0; c < channels; ++c) {
         const qsizetype start = out.size();
-        appendPackedPlanes(reinterpret_cast<const uint8_t*>(planes.constData()) + p * planeSize, 1, image.width(),
-                           image.height(), large, out);
-        lengths[std::size_t(p)] = out.size() - start;
+        ByteWriter w(out);
+        w.appendUInt16Big(packBitsCompression);
+        for (uint32_t length : rowLengths[std::size_t(c)]) appendRowLength(w, length, large); // packed row lengths
+        w.appendData(packed[std::size_t(c)]);
+        lengths[std::size_t(c)] = out.size() - start;
     }
     return lengths;
 }
@@ -329,8 +378,11 @@ QByteArray PsdFileFormat::shapeMaskPlane(const Bitmap& image)
 {
     const auto pixels = qsizetype(image.width() * image.height());
     QByteArray plane(pixels, Qt::Uninitialized);
-    const uint8_t* rgba = image.bitmapData();
-    for (qsizetype i = 0; i < pixels; ++i) plane[i] = rgba[4 * i + 3] ? char(0xff) : char(0);
+    qsizetype i = 0;
+    for (int64_t y = 0; y < image.height(); ++y) {
+        const uint8_t* rgba = image.row(y);
+        for (int64_t x = 0; x < image.width(); ++x) plane[i++] = rgba[4 * x + 3] ? char(0xff) : char(0);
+    }
     return plane;
 }
 

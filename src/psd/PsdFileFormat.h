@@ -10,13 +10,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 // How a document's bytes are laid out; not what the document holds.
 struct PsdWriteOptions {
     // Channel data of every layer and of the merged image run-length coded
     // (PackBits, row by row, compression 1) instead of raw (compression 0).
-    // Smaller files for pages with plain areas; slower to write.
+    // Smaller files for pages with plain areas; slower to write. Without it
+    // the layers that pack to a small part of their size (PackedSize) are
+    // run-length coded all the same.
     bool compress = false;
     // The large document format (version 2) whatever the document's size.
     // A document wider or taller than PsdFileFormat::maxDimension is written
@@ -79,7 +82,8 @@ public:
     // Whether the layer is written: a leaf with pixels, or a group with one below.
     static bool isWritten(const TSLayer& layer);
     // Appends the channel data of the group's descendants, in record order,
-    // and returns the channel lengths of each leaf, in the same order.
+    // and returns the channel lengths of each leaf, in the same order: every
+    // leaf packed when the options compress, else those that pack well.
     // Between layers, `spill` (when given) may take what out holds.
     static std::vector<ChannelLengths> writeImageData(const TSLayerGroup& group, QByteArray& out,
                                                       PsdWriteOptions options = {},
@@ -114,6 +118,18 @@ public:
     static QByteArray shapeMaskPlane(const Bitmap& image);
 
 private:
+    // The leaves' channel lengths in record order, and the channel data of
+    // those packed: every leaf when the options compress, else those that
+    // pack well (PackedSize::packsWell).
+    struct PackedLeaves {
+        std::vector<ChannelLengths> lengths;
+        std::unordered_map<const TSLayer*, QByteArray> bytes;
+    };
+    static PackedLeaves packLeaves(const TSLayerGroup& root, PsdWriteOptions options);
+    // Appends the channel data of the group's descendants, in record order:
+    // the packed leaves' from `packed`, the others raw.
+    static void writeChannelData(const TSLayerGroup& group, const PackedLeaves& packed, QByteArray& out,
+                                 const std::function<void(QByteArray&)>& spill);
     // Appends the document to out; with a drain, hands out to it whenever it
     // holds a few megabytes, and at the end.
     static Status writeTo(const TSImage& root, QByteArray& out, const Drain& drain, PsdWriteOptions options);

@@ -61,7 +61,11 @@ void PsdPlanes::fill(const Bitmap& image, char* dst, int prefixZeros, bool swizz
     uint8_t* red = planes + (swizzleChannels ? 1 : 0) * planeSize + prefixZeros;
     uint8_t* green = planes + (swizzleChannels ? 2 : 1) * planeSize + prefixZeros;
     uint8_t* blue = planes + (swizzleChannels ? 3 : 2) * planeSize + prefixZeros;
-    convert(image.bitmapData(), pixels, alpha, red, green, blue);
+    const auto width = std::size_t(image.width());
+    for (int64_t y = 0; y < image.height(); ++y) {
+        const std::size_t at = std::size_t(y) * width;
+        convert(image.row(y), width, alpha + at, red + at, green + at, blue + at);
+    }
 }
 
 void PsdPlanes::fillRows(const Bitmap& image, int64_t firstRow, int64_t rows, char* dst)
@@ -69,5 +73,9 @@ void PsdPlanes::fillRows(const Bitmap& image, int64_t firstRow, int64_t rows, ch
     const auto pixels = std::size_t(image.width() * rows);
     if (pixels == 0) return;
     auto* planes = reinterpret_cast<uint8_t*>(dst);
-    convert(image.row(firstRow), pixels, planes + 3 * pixels, planes, planes + pixels, planes + 2 * pixels);
+    const auto width = std::size_t(image.width());
+    for (int64_t y = 0; y < rows; ++y) {
+        const std::size_t at = std::size_t(y) * width;
+        convert(image.row(firstRow + y), width, planes + 3 * pixels + at, planes + at, planes + pixels + at, planes + 2 * pixels + at);
+    }
 }

@@ -526,7 +526,7 @@ int leavesShowing(const TSPage& page, std::array<int, 3> colour)
     int count = 0;
     for (const LayerPtr& l : page.allLayers()) {
         const BitmapPtr image = l->isGroup() ? nullptr : l->image();
-        if (!image || !image->bitmapData()) continue;
+        if (!image || image->width() == 0 || image->height() == 0) continue;
         bool found = false;
         for (int64_t y = 0; y < image->height() && !found; ++y)
             for (int64_t x = 0; x < image->width() && !found; ++x) {

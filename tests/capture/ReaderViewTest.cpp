@@ -21,7 +21,7 @@ std::optional<uint32_t> middleColour(const TSLayerGroup& root, const QString& na
     for (const LayerPtr& layer : root.allLayers()) {
         if (layer->isGroup() || layer->name() != name || !layer->image()) continue;
         const Bitmap& bitmap = *layer->image();
-        const uint8_t* p = bitmap.bitmapData() + (bitmap.height() / 2 * bitmap.width() + bitmap.width() / 2) * 4;
+        const uint8_t* p = bitmap.row(bitmap.height() / 2) + bitmap.width() / 2 * 4;
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -127,6 +128,65 @@ TEST(Bitmap, CropBeyondTheEdgeIsTransparentThere)
     BitmapPtr c = b->crop({2, 2, 4, 4});
     EXPECT_EQ(pixel(*c, 1, 1), (Pixel{10, 20, 30, 255}));
     EXPECT_EQ(pixel(*c, 2, 2), (Pixel{0, 0, 0, 0}));
+}
+
+// A plain background with a border row at the top and a different band in
+// the middle: the rows that repeat the row above are held once, read back
+// the same, and the first writing gives every row its own memory again,
+// changing only what was written.
+TEST(Bitmap, RepeatedRowsAreHeldOnceAndReadTheSame)
+{
+    const BitmapPtr b = filled(50, 400, {240, 240, 240, 255});
+    for (int x = 0; x < 50; ++x) setPixel(*b, x, 0, {0, 0, 0, 255});
+    for (int y = 200; y < 210; ++y)
+        for (int x = 0; x < 50; ++x) setPixel(*b, x, y, {10, 20, 30, 255});
+    const BitmapPtr copy = b->crop({0, 0, 50, 400});
+    b->shareRepeatedRows();
+    ASSERT_TRUE(b->hasSharedRows());
+    EXPECT_LE(b->heldBytes(), std::size_t(20 * 50 * 4));
+    const Bitmap& reading = *b;
+    for (int y = 0; y < 400; ++y) ASSERT_EQ(std::memcmp(reading.row(y), copy->row(y), 200), 0) << "row " << y;
+    EXPECT_EQ(b->boundingRect(), (Rect{0, 0, 50, 400}));
+    const BitmapPtr part = b->crop({5, 195, 20, 20});
+    EXPECT_EQ(pixel(*part, 6, 6), (Pixel{10, 20, 30, 255}));
+    EXPECT_EQ(pixel(*part, 0, 0), (Pixel{240, 240, 240, 255}));
+    EXPECT_EQ(pixel(*part, 0, 15), (Pixel{240, 240, 240, 255}));
+
+    setPixel(*b, 3, 300, {1, 2, 3, 255});
+    EXPECT_FALSE(b->hasSharedRows());
+    EXPECT_EQ(pixel(*b, 3, 300), (Pixel{1, 2, 3, 255}));
+    EXPECT_EQ(pixel(*b, 3, 301), (Pixel{240, 240, 240, 255}));
+    EXPECT_EQ(pixel(*b, 3, 299), (Pixel{240, 240, 240, 255}));
+    EXPECT_EQ(pixel(*b, 0, 0), (Pixel{0, 0, 0, 255}));
+}
+
+// Assembled row by row, the parts land where drawCopy puts them (clipped at
+// the edges, later over earlier), and a tall plain assembly holds few rows.
+TEST(Bitmap, AssembledPartsMatchDrawingThemInTurn)
+{
+    const BitmapPtr top = filled(30, 300, {200, 200, 200, 255});
+    const BitmapPtr bottom = filled(30, 300, {200, 200, 200, 255});
+    const BitmapPtr mark = filled(4, 3, {9, 8, 7, 255});
+    const std::vector<Bitmap::Part> parts{{top.get(), {0, 0}}, {bottom.get(), {0, 300}}, {mark.get(), {28, 598.4}}};
+    const BitmapPtr assembled = Bitmap::assembled({30, 600}, parts);
+    const BitmapPtr drawn = Bitmap::transparent({30, 600});
+    for (const Bitmap::Part& part : parts) drawn->drawCopy(*part.bitmap, part.at);
+    ASSERT_EQ(assembled->width(), 30);
+    ASSERT_EQ(assembled->height(), 600);
+    const Bitmap& reading = *assembled;
+    for (int y = 0; y < 600; ++y) ASSERT_EQ(std::memcmp(reading.row(y), drawn->row(y), 120), 0) << "row " << y;
+    EXPECT_TRUE(assembled->hasSharedRows());
+    EXPECT_LE(assembled->heldBytes(), std::size_t(4 * 30 * 4));
+}
+
+// Sharing that would not save half of the memory leaves the bitmap whole.
+TEST(Bitmap, RowsThatRarelyRepeatStayWhole)
+{
+    const BitmapPtr b = Bitmap::transparent({8, 10});
+    for (int y = 0; y < 10; ++y) setPixel(*b, 0, y, {uint8_t(y * 2 / 3), 0, 0, uint8_t(y * 2 / 3)});
+    b->shareRepeatedRows();
+    EXPECT_FALSE(b->hasSharedRows());
+    EXPECT_EQ(b->heldBytes(), b->bytesPerPlane());
 }
 
 TEST(Bitmap, ClearAndEraseRect)

@@ -144,7 +144,8 @@ ImagePtr wideDocument()
 class PsdPackedChannels : public ::testing::TestWithParam<PackedCase> {};
 
 // Compressed, the document holds the same records (the channel lengths
-// aside) and every channel unpacks to the raw document's samples: each leaf
+// aside) and every channel unpacks to the uncompressed document's samples
+// (whose plain layers are packed too, the rest raw): each leaf
 // channel and the merged image are packed rows (wider than 16-bit row
 // lengths hold only in the large format, whose lengths are 32-bit). Group
 // records keep their empty raw channels. The layer information stays even (PsdTwoByOne shows the
@@ -181,7 +182,9 @@ TEST_P(PsdPackedChannels, UnpackToTheRawDocumentsSamples)
             QString error;
             const QByteArray samples = channelSamples(b.channelData[ch], width, height, &error, packed.version == 2);
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-            EXPECT_TRUE(sameBytes(samples, a.channelData[ch].mid(2))) << "channel " << ch;
+            const QByteArray expected = channelSamples(a.channelData[ch], width, height, &error, raw.version == 2);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_TRUE(sameBytes(samples, expected)) << "channel " << ch;
         }
     }
     EXPECT_EQ(packed.mergedCompression, c.mergedPacked ? 1 : 0);
@@ -201,15 +204,30 @@ const PackedCase packedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PsdPackedChannels, ::testing::ValuesIn(packedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Plain areas pack to a small part of their raw size.
-TEST(PsdFileFormat, PackedPlainDocumentIsSmaller)
+// Plain areas pack to a small part of their raw size. Layers that pack that
+// well are packed even when compression is not asked for: only the merged
+// image and the layers that would not pack are raw then.
+TEST(PsdFileFormat, PlainAreasArePacked)
 {
     TSImage root({400, 300});
     root.addLayer(solidBitmap(400, 300, {250, 250, 250, 255}), QStringLiteral("Paper"), {0, 0});
     root.addLayer(solidBitmap(100, 40, {0, 0, 128, 128}), QStringLiteral("Button"), {20, 20});
-    const QByteArray raw = writeAndKeep(root, QStringLiteral("plain-raw"));
+    root.addLayer(patternBitmap(60, 30, 7), QStringLiteral("Photo"), {200, 200});
+    const int64_t rawLayers = 4 * (400 * 300 + 100 * 40 + 60 * 30);
+    const int64_t merged = 4 * 400 * 300;
     const QByteArray packed = writeAndKeep(root, QStringLiteral("plain-packed"), {.compress = true});
-    EXPECT_LT(packed.size() * 20, raw.size()) << packed.size() << " of " << raw.size();
+    EXPECT_LT(packed.size() * 20, rawLayers + merged) << packed.size();
+
+    const ParsedPsd uncompressed = parsePsd(writeAndKeep(root, QStringLiteral("plain-uncompressed")));
+    ASSERT_TRUE(uncompressed.error.isEmpty()) << uncompressed.error.toStdString();
+    ASSERT_EQ(uncompressed.records.size(), 3u);
+    EXPECT_EQ(uncompressed.mergedCompression, PsdFileFormat::rawCompression);
+    for (const auto& [index, code] : {std::pair{0, PsdFileFormat::packBitsCompression}, {1, PsdFileFormat::packBitsCompression},
+                                      {2, PsdFileFormat::rawCompression}}) {
+        const ParsedRecord& record = uncompressed.records[std::size_t(index)];
+        SCOPED_TRACE(record.unicodeName().toStdString());
+        for (const QByteArray& channel : record.channelData) EXPECT_EQ(u16At(channel, 0), code);
+    }
 }
 
 // A document as tall or wide as given, a pattern leaf at its top left and a

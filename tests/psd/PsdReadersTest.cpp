@@ -1,6 +1,7 @@
 // Documents written by PsdFileFormat, raw and run-length coded, read back
 // with psd-tools, ag-psd (strict mode) and ImageMagick and compared with the
 // tree that was written, down to every layer's decoded pixels.
+#include "psd/PackedSize.h"
 #include "psd/PsdFileFormat.h"
 #include "psd/PsdPlanes.h"
 #include "ReaderFixtures.h"
@@ -27,6 +28,7 @@ struct ExpectedLayer {
     int left = 0, top = 0, right = 0, bottom = 0;
     std::shared_ptr<const TypeToolInfo> text;
     QString pixels; // SHA-1 of the leaf's un-premultiplied RGBA bytes, as the readers report it
+    bool packsWell = false; // packed whatever the options (PackedSize)
     std::vector<ExpectedLayer> children;
 };
 
@@ -59,6 +61,7 @@ std::vector<ExpectedLayer> expectedLayers(const TSLayerGroup& group)
             e.left = int(r.x), e.top = int(r.y), e.right = int(r.x + r.width), e.bottom = int(r.y + r.height);
             e.text = textRecordOf(*child);
             e.pixels = pixelDigest(*child->image());
+            e.packsWell = PackedSize::packsWell(*child->image());
         }
         layers.push_back(std::move(e));
     }
@@ -122,8 +125,8 @@ void comparePsdTools(const QJsonArray& actual, const std::vector<ExpectedLayer>&
         EXPECT_EQ(a["kind"].toString(), e.text ? QStringLiteral("type") : QStringLiteral("pixel"));
         expectNear(a["bbox"].toArray(), numbers({double(e.left), double(e.top), double(e.right), double(e.bottom)}), 0);
         EXPECT_EQ(a["pixels"].toString(), e.pixels);
-        expectNear(a["compression"].toArray(), numbers({double(compression), double(compression), double(compression),
-                                                         double(compression)}), 0);
+        const double code = e.packsWell ? PsdFileFormat::packBitsCompression : compression;
+        expectNear(a["compression"].toArray(), numbers({code, code, code, code}), 0);
         if (e.text) comparePsdToolsText(a["textLayer"].toObject(), *e.text);
     }
 }

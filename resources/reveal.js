@@ -45,6 +45,9 @@
     const start = performance.now();
     await frame();
     await frame();
+    // A page that has never asked for a frame, with nothing running, is at
+    // rest as soon as its pending changes have been drawn.
+    if (lastFrameRequest === 0 && runningAnimations().length === 0) return true;
     while (performance.now() - start < bound) {
       // Quiet means no request over two of our own frames, not only for a
       // while: on a busy machine a page's frames can be far apart.

@@ -23,16 +23,24 @@ Rect wholeOf(const Bitmap& bitmap)
 
 } // namespace
 
-BandRenderer::BandRenderer(WebView& view, PageToDocument toDocument, CaptureStats& stats)
-    : view_(view), toDocument_(toDocument), stats_(stats)
+BandRenderer::BandRenderer(WebView& view, PageToDocument toDocument, CaptureStats& stats, PhaseTimings& timings)
+    : view_(view), toDocument_(toDocument), stats_(stats), timings_(timings)
 {
+}
+
+LayerCut BandRenderer::cut(const Bitmap& rendering, const Rect& rect)
+{
+    return timings_.time(PhaseTimings::Phase::Cutting, [&] { return paintedCut(rendering, rect); });
 }
 
 LayerCut BandRenderer::paintedCut(const Bitmap& rendering, const Rect& rect)
 {
     const Rect painted = rendering.boundingRect(rect);
     if (painted.isEmpty()) return {};
-    return {rendering.crop(painted), {painted.x - rect.x, painted.y - rect.y}};
+    // A plain background as tall as the page keeps a few rows.
+    BitmapPtr pixels = rendering.crop(painted);
+    pixels->shareRepeatedRows();
+    return {std::move(pixels), {painted.x - rect.x, painted.y - rect.y}};
 }
 
 LayerCut BandRenderer::paintedCut(const Bitmap& rendering)
@@ -50,7 +58,9 @@ Result<BitmapPtr> BandRenderer::render(const Rect& rect, WebView::Scrolling scro
     ++stats_.screenshots;
     const auto begin = std::chrono::steady_clock::now();
     auto image = view_.imageForRect(rect, withBackground, toDocument_.scale(), scrolling);
-    stats_.screenshotSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    stats_.screenshotSeconds += std::chrono::duration<double>(took).count();
+    timings_.add(PhaseTimings::Phase::Rendering, took);
     return image;
 }
 
@@ -74,7 +84,7 @@ Status BandRenderer::renderMembers(const std::vector<RenderedMember>& members, c
         }
         auto image = render(band.area, scrolling);
         if (!image) return image.error();
-        for (int i : band.members) take(i, paintedCut(**image, toDocument_.within(members[i].rect, band.area)));
+        for (int i : band.members) take(i, cut(**image, toDocument_.within(members[i].rect, band.area)));
     }
     return {};
 }
@@ -88,16 +98,16 @@ Result<LayerCut> BandRenderer::renderInPieces(const Rect& rect, WebView::Scrolli
         const Rect piece{rect.x, rect.y + top, rect.width, std::min(pieceHeight, rect.height - top)};
         auto image = render(piece, scrolling);
         if (!image) return image.error();
-        LayerCut cut = paintedCut(**image);
-        if (!cut.pixels) continue;
-        cut.offset.y += std::round(toDocument_.length(top));
-        painted = painted.united({cut.offset.x, cut.offset.y, double(cut.pixels->width()), double(cut.pixels->height())});
-        cuts.push_back(std::move(cut));
+        LayerCut piecePixels = cut(**image, wholeOf(**image));
+        if (!piecePixels.pixels) continue;
+        piecePixels.offset.y += std::round(toDocument_.length(top));
+        painted = painted.united({piecePixels.offset.x, piecePixels.offset.y, double(piecePixels.pixels->width()),
+                                  double(piecePixels.pixels->height())});
+        cuts.push_back(std::move(piecePixels));
     }
     if (cuts.empty()) return LayerCut{};
     if (cuts.size() == 1) return cuts.front();
-    BitmapPtr whole = Bitmap::transparent(painted.size());
-    for (const LayerCut& cut : cuts)
-        whole->drawCopy(*cut.pixels, {cut.offset.x - painted.x, cut.offset.y - painted.y});
-    return LayerCut{whole, painted.origin()};
+    std::vector<Bitmap::Part> parts;
+    for (const LayerCut& piece : cuts) parts.push_back({piece.pixels.get(), {piece.offset.x - painted.x, piece.offset.y - painted.y}});
+    return LayerCut{Bitmap::assembled(painted.size(), parts), painted.origin()};
 }

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureStats.h"
 #include "capture/PageToDocument.h"
+#include "capture/PhaseTimings.h"
 #include "engine/WebView.h"
 #include "model/Bitmap.h"
 #include "model/Result.h"
@@ -28,10 +29,11 @@ struct RenderedMember {
 
 // Renders the page as it is styled now, a band of members at a time, with as
 // few screenshots as their positions allow, and cuts out each member's
-// painted pixels. Counts the screenshots and their time in `stats`.
+// painted pixels. Counts the screenshots and their time in `stats`, and the
+// time of rendering and cutting in `timings`.
 class BandRenderer {
 public:
-    BandRenderer(WebView& view, PageToDocument toDocument, CaptureStats& stats);
+    BandRenderer(WebView& view, PageToDocument toDocument, CaptureStats& stats, PhaseTimings& timings);
 
     // The rectangle of the page (page coordinates) on a clear background, or
     // on the page's own white one.
@@ -46,6 +48,8 @@ public:
     // or of all of it.
     static LayerCut paintedCut(const Bitmap& rendering, const Rect& rect);
     static LayerCut paintedCut(const Bitmap& rendering);
+    // The same, its time counted as cutting.
+    LayerCut cut(const Bitmap& rendering, const Rect& rect);
 
 private:
     // The most page pixels one rendering of a band may cover at this scale.
@@ -54,4 +58,5 @@ private:
     WebView& view_;
     PageToDocument toDocument_;
     CaptureStats& stats_;
+    PhaseTimings& timings_;
 };

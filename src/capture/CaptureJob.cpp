@@ -9,6 +9,7 @@
 #include "model/AlphaMask.h"
 #include "model/LayerBudget.h"
 #include "model/PlusLighter.h"
+#include "psd/PackedSize.h"
 #include "psd/PsdFileFormat.h"
 
 #include <algorithm>
@@ -25,16 +26,6 @@ constexpr double kMinimumMargin = 200;
 constexpr int64_t kMostLayerRecords = PsdFileFormat::maxLayerCount;
 constexpr double kMostDocumentPixels = PsdFileFormat::maxLargeDimension;
 
-// Seconds spent in `work`, added to `total`.
-template <typename Work>
-auto timed(double& total, Work&& work)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    auto result = work();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    return result;
-}
-
 // The smallest rectangle of whole pixels holding `r`.
 Rect snapped(const Rect& r)
 {
@@ -44,11 +35,22 @@ Rect snapped(const Rect& r)
 
 } // namespace
 
+template <typename Call>
+auto CaptureJob::pageCall(PhaseTimings::Phase phase, Call&& call)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    auto result = call();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    stats_.pageCallSeconds += std::chrono::duration<double>(took).count();
+    timings_->add(phase, took);
+    return result;
+}
+
 void CaptureJob::run(WebView& view, Size size, Completion completion, std::function<void()> ended)
 {
     size_ = size;
     toDocument_ = PageToDocument(options_.scale);
-    renderer_ = std::make_unique<BandRenderer>(view, toDocument_, stats_);
+    renderer_ = std::make_unique<BandRenderer>(view, toDocument_, stats_, *timings_);
     // A page longer than a file holds is captured down to what it holds,
     // rather than captured whole and then refused when it is saved.
     if (toDocument_.length(size.height) > kMostDocumentPixels) {
@@ -66,7 +68,7 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
     if (ended) onCleanup(std::move(ended));
     const auto setupBegan = std::chrono::steady_clock::now();
 
-    auto script = PageScript::create(view);
+    auto script = pageCall(PhaseTimings::Phase::Preparation, [&] { return PageScript::create(view); });
     if (!script) return fail(script.error());
     script_ = std::move(*script);
     page_ = std::make_shared<TSPage>(toDocument_.size(size_));
@@ -75,8 +77,9 @@ void CaptureJob::run(WebView& view, Size size, Completion completion, std::funct
     auto refusal = script_->errors();
     if (!refusal) return fail(refusal.error());
     if (refusal->has_value()) return fail(Error::tessary(Error::PageRefusedCapture, **refusal));
-    if (Status built = script_->createLayers(*page_); !built) return fail(built.error());
-    auto plan = timed(stats_.pageCallSeconds, [&] { return script_->paintOrderPlan(); });
+    if (Status built = pageCall(PhaseTimings::Phase::Preparation, [&] { return script_->createLayers(*page_); }); !built)
+        return fail(built.error());
+    auto plan = pageCall(PhaseTimings::Phase::Planning, [&] { return script_->paintOrderPlan(); });
     if (!plan) return fail(plan.error());
     plan_ = *plan;
 
@@ -115,7 +118,7 @@ void CaptureJob::registerBatches(const LayerList& layers)
 {
     auto self = std::static_pointer_cast<CaptureJob>(shared_from_this());
     const int count = int(layers.size());
-    auto extents = timed(stats_.pageCallSeconds, [&] { return script_->measureAll(); });
+    auto extents = pageCall(PhaseTimings::Phase::Measuring, [&] { return script_->measureAll(); });
     if (!extents) return setError((extents.error()));
     const Rect view{0, 0, size_.width, size_.height};
     std::vector<BatchCandidate> candidates;
@@ -137,7 +140,10 @@ void CaptureJob::registerBatches(const LayerList& layers)
     if (nothingToPaint)
         operation(Operation::create([self, nothingToPaint] { self->layersDone(nothingToPaint); }), pageQueue());
     const PageScript& script = *script_;
-    for (const Batch& batch : planBatches(candidates, [&script](int element) { return script.parentOf(element); })) {
+    const std::vector<Batch> batches = timings_->time(PhaseTimings::Phase::Planning, [&] {
+        return planBatches(candidates, [&script](int element) { return script.parentOf(element); });
+    });
+    for (const Batch& batch : batches) {
         std::vector<Member> chosen;
         for (int m : batch.members) chosen.push_back(members[m]);
         operation(Operation::create([self, chosen] { self->captureBatch(chosen); }), pageQueue());
@@ -157,17 +163,17 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
     }
 
     const std::vector<int> elements = elementsOf(kept);
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->show(elements); }); !shown)
+    if (Status shown = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->show(elements); }); !shown)
         return setError(shown.error());
     std::vector<std::optional<TextFacts>> texts(kept.size());
     if (options_.textLayers) {
-        auto facts = timed(stats_.pageCallSeconds, [&] { return script_->textFacts(elements); });
+        auto facts = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->textFacts(elements); });
         if (!facts) return setError(facts.error());
         texts = *facts;
     }
     std::vector<BoxParts> parts(kept.size());
     if (options_.shapes) {
-        auto facts = timed(stats_.pageCallSeconds, [&] { return script_->boxFacts(elements); });
+        auto facts = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->boxFacts(elements); });
         if (!facts) return setError(facts.error());
         for (std::size_t i = 0; i < kept.size(); ++i) parts[i] = boxPartsFor((*facts)[i], toDocument_.scale());
     }
@@ -187,7 +193,7 @@ void CaptureJob::captureBatch(const std::vector<Member>& members)
         if (parts[i].picture) pictured.push_back(kept[i]);
     }
     for (const auto& [part, parting] : parted) {
-        if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showPart(elementsOf(parting), part); }); !shown)
+        if (Status shown = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->showPart(elementsOf(parting), part); }); !shown)
             return setError(shown.error());
     }
     const Status rendered = renderer_->renderMembers(renderedOf(kept), [&](int i, const LayerCut& cut) {
@@ -225,14 +231,14 @@ Status CaptureJob::renderPart(const std::vector<Member>& members, BoxPart part,
 {
     if (members.empty()) return {};
     const std::vector<int> elements = elementsOf(members);
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->show(elements); }); !shown) return shown;
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showPart(elements, part); }); !shown) return shown;
+    if (Status shown = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->show(elements); }); !shown) return shown;
+    if (Status shown = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->showPart(elements, part); }); !shown) return shown;
     const bool beneath = part == BoxPart::ShadowAlone;
     const QString suffix = beneath                          ? QStringLiteral(" shadow")
                            : part == BoxPart::BorderAlone ? QStringLiteral(" border")
                                                            : QStringLiteral(" picture");
     return renderer_->renderMembers(renderedOf(members), [&](int i, const LayerCut& cut) {
-        if (cut.pixels) layerBytes_ += cut.pixels->width() * cut.pixels->height() * 4;
+        if (cut.pixels) layerBytes_ += PackedSize::storedBytes(*cut.pixels);
         auto layer = std::make_shared<TSLayer>(cut.pixels);
         layer->setName(members[i].layer->name() + suffix);
         layer->setPosition(positionOf(members[i], cut));
@@ -256,7 +262,7 @@ Point CaptureJob::positionOf(const Member& member, const LayerCut& cut) const
 void CaptureJob::addBitmap(const Member& member, const LayerCut& cut, const std::optional<TextFacts>& text,
                            const std::optional<BoxFacts>& box)
 {
-    if (cut.pixels) layerBytes_ += cut.pixels->width() * cut.pixels->height() * 4;
+    if (cut.pixels) layerBytes_ += PackedSize::storedBytes(*cut.pixels);
     auto bitmap = std::make_shared<TSLayer>(cut.pixels);
     bitmap->setName(member.layer->name());
     bitmap->setPosition(positionOf(member, cut));
@@ -326,11 +332,11 @@ Rect CaptureJob::rectangleFor(const TSPageLayer& layer, const ElementBounds& bou
 void CaptureJob::captureElement(const std::shared_ptr<TSPageLayer>& layer, int index)
 {
     if (skippedForSize()) return layersDone(1);
-    auto shown = timed(stats_.pageCallSeconds, [&] { return script_->showAndMeasure(*layer, options_.textLayers); });
+    auto shown = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->showAndMeasure(*layer, options_.textLayers); });
     if (!shown) return setError(shown.error());
     std::optional<BoxFacts> box;
     if (options_.shapes) {
-        auto facts = timed(stats_.pageCallSeconds, [&] { return script_->boxFacts({layer->element()}); });
+        auto facts = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->boxFacts({layer->element()}); });
         if (!facts) return setError(facts.error());
         box = facts->front();
     }
@@ -357,12 +363,12 @@ void CaptureJob::registerFlattening()
 // whole capture so that nothing it paints far from its box is cut.
 void CaptureJob::captureFlattened(int element)
 {
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showFlattened(element); }); !shown)
+    if (Status shown = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->showFlattened(element); }); !shown)
         return setError(shown.error());
     // Only its painted part is kept.
     auto cut = renderer_->renderInPieces(Rect{0, 0, size_.width, size_.height}, WebView::Scrolling::Never);
     if (!cut) return setError(cut.error());
-    if (cut->pixels) layerBytes_ += cut->pixels->width() * cut->pixels->height() * 4;
+    if (cut->pixels) layerBytes_ += PackedSize::storedBytes(*cut->pixels);
     std::lock_guard locked(flattenedLock_);
     flattened_[element] = *cut;
 }
@@ -375,7 +381,7 @@ void CaptureJob::captureBackdrop(const Member& member)
         if (e == element) break;
         below.push_back(e);
     }
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showBackdrop(element, below); }); !shown)
+    if (Status shown = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->showBackdrop(element, below); }); !shown)
         return setError(shown.error());
     // A backdrop filter sees the page's white where nothing paints. The
     // page is rendered whole, as a reader sees it: a filter near the edge of
@@ -383,7 +389,7 @@ void CaptureJob::captureBackdrop(const Member& member)
     const Rect page{0, 0, size_.width, size_.height};
     auto view = renderer_->render(page, WebView::Scrolling::Never, true);
     if (!view) return setError(view.error());
-    if (Status shown = timed(stats_.pageCallSeconds, [&] { return script_->showShape(element); }); !shown)
+    if (Status shown = pageCall(PhaseTimings::Phase::Showing, [&] { return script_->showShape(element); }); !shown)
         return setError(shown.error());
     auto shape = renderer_->render(member.rendered.rect, WebView::Scrolling::Never);
     if (!shape) return setError(shape.error());
@@ -404,6 +410,7 @@ void CaptureJob::layersDone(int layers)
 
 void CaptureJob::finishCapture(int count)
 {
+    const auto began = std::chrono::steady_clock::now();
     moveLayers(*page_, plan_.moves);
     {
         std::lock_guard locked(flattenedLock_);
@@ -424,9 +431,14 @@ void CaptureJob::finishCapture(int count)
                         .arg(fit.recordsBefore).arg(kMostLayerRecords).arg(fit.depth);
     if (fit.mergedLayers > 0)
         warnings << QStringLiteral("%1 layers were drawn into their neighbours to fit into the file").arg(fit.mergedLayers);
+    timings_->add(PhaseTimings::Phase::Tidying, std::chrono::steady_clock::now() - began);
     stats_.boxes = boxes_;
     stats_.boxShapes = boxShapes_;
     const LayerList leaves = page_->allLayers();
+    // Layers drawn anew while the tree was tidied (flattened groups) keep
+    // their repeated rows once too.
+    for (const LayerPtr& leaf : leaves)
+        if (const BitmapPtr pixels = leaf->storedImage()) pixels->shareRepeatedRows();
     stats_.shapeLayers = int(std::count_if(leaves.begin(), leaves.end(), [](const LayerPtr& l) { return l->editableShape(); }));
     setMessage(QStringLiteral("Saving PSD"));
     complete(CaptureOutcome{page_, sizeLimitReached(), stats_, warnings});

@@ -5,6 +5,7 @@
 #include "capture/CaptureStats.h"
 #include "capture/PageScript.h"
 #include "capture/PageToDocument.h"
+#include "capture/PhaseTimings.h"
 #include "capture/TSPage.h"
 #include "engine/WebView.h"
 #include "capture/CaptureOptions.h"
@@ -54,6 +55,8 @@ public:
     const CaptureOptions& options() const { return options_; }
     void setOptions(const CaptureOptions& options) { options_ = options; }
     const CaptureStats& stats() const { return stats_; }
+    // Where the capture's time goes, phase by phase (added to those given).
+    void setTimings(std::shared_ptr<PhaseTimings> timings) { timings_ = std::move(timings); }
     // The serial queue (width 1) that renders the page's elements: the main
     // queue unless set. It must outlive the job.
     void setPageQueue(OperationQueue* queue) { pageQueue_ = queue; }
@@ -112,6 +115,9 @@ private:
     void setMessage(const QString& message);
     void layersDone(int layers);
     OperationQueue& pageQueue();
+    // A call into the page, its time counted for `phase`.
+    template <typename Call>
+    auto pageCall(PhaseTimings::Phase phase, Call&& call);
 
     // The page's layer tree, and the page it is taken from while the job runs.
     PagePtr page_;
@@ -127,6 +133,7 @@ private:
     CaptureOptions options_;
     Completion completion_;
     CaptureStats stats_;
+    std::shared_ptr<PhaseTimings> timings_ = std::make_shared<PhaseTimings>();
     std::atomic<int> boxes_{0};
     std::atomic<int> boxShapes_{0};
     // Where the page paints in another order than the layer tree.
@@ -136,7 +143,8 @@ private:
     std::map<int, LayerCut> flattened_;
     // Layers rendered or passed over so far (page queue only).
     int layersDone_ = 0;
-    // Bytes of layer pixels kept so far, counted as each layer is cut.
+    // What the layers kept so far take in the document (PackedSize::storedBytes),
+    // counted as each layer is cut.
     int64_t layerBytes_ = 0;
     bool skippedForLimit_ = false;
 };

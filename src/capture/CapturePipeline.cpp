@@ -1,5 +1,6 @@
 #include "capture/CapturePipeline.h"
 
+#include "capture/PageScript.h"
 #include "engine/Pacing.h"
 #include "engine/PngCodec.h"
 #include "engine/WebView.h"
@@ -27,7 +28,7 @@ bool CapturePipeline::canCaptureWhileLoading(WebView& view)
 Status CapturePipeline::load(const QUrl& url)
 {
     if (Status sized = view_.setDeviceMetrics(options_.viewport, options_.scale); !sized) return sized;
-    Status loaded = view_.loadAndWait(url, options_.loadTimeout);
+    Status loaded = timings_->time(PhaseTimings::Phase::Navigation, [&] { return view_.loadAndWait(url, options_.loadTimeout); });
     if (loaded) return {};
     if (!canCaptureWhileLoading(view_))
         return Error::engine(QStringLiteral("could not load %1: %2").arg(url.toString(), loaded.message()));
@@ -54,13 +55,17 @@ Status CapturePipeline::prepareOnce(bool justLoaded)
     if (Status sized = view_.setDeviceMetrics(options_.viewport, options_.scale); !sized) return sized;
     // A page that has been on screen has had its time for fonts and late
     // requests, except for the images it loads only when scrolled near.
-    if (justLoaded || options_.fullHeight || ratioChanged) view_.settle();
+    // The page scripts load while the page settles: evaluating them keeps
+    // the page busy for a moment of what is mostly waiting.
+    if (preloadScripts_) PageScript::preload(view_);
+    if (justLoaded || options_.fullHeight || ratioChanged) timings_->time(PhaseTimings::Phase::Settling, [&] { view_.settle(); });
     size_ = Size{std::floor(options_.viewport.width), std::floor(options_.viewport.height)};
 
     double limit = std::numeric_limits<double>::infinity();
     if (options_.fullHeight && options_.scrollThrough) {
         // Ends at rest at the top of the page.
-        auto revealed = view_.reveal({options_.scrollMaxHeight, options_.scrollTimeLimit});
+        auto revealed = timings_->time(PhaseTimings::Phase::Reveal,
+                                       [&] { return view_.reveal({options_.scrollMaxHeight, options_.scrollTimeLimit}); });
         if (!revealed) {
             warnings_ << QStringLiteral("could not scroll through the page (%1); capturing it as it is").arg(revealed.message());
         } else if (revealed->cut) {
@@ -72,7 +77,7 @@ Status CapturePipeline::prepareOnce(bool justLoaded)
         }
     } else {
         // Charts that grow into place and entrance transitions end first.
-        view_.waitForRest();
+        timings_->time(PhaseTimings::Phase::Rest, [&] { view_.waitForRest(); });
     }
     document_ = view_.documentNumber();
     if (!options_.fullHeight) return {};
@@ -85,14 +90,15 @@ Status CapturePipeline::prepareOnce(bool justLoaded)
 Result<BitmapPtr> CapturePipeline::renderImage()
 {
     if (Status s = view_.disableScrollbars(); !s) return s.error();
-    return view_.imageForRect(Rect{0, 0, size_.width, size_.height}, false, options_.scale);
+    return timings_->time(PhaseTimings::Phase::Rendering,
+                          [&] { return view_.imageForRect(Rect{0, 0, size_.width, size_.height}, false, options_.scale); });
 }
 
 Result<QByteArray> CapturePipeline::renderPng()
 {
     auto image = renderImage();
     if (!image) return image.error();
-    return PngCodec::encode(**image);
+    return timings_->time(PhaseTimings::Phase::Writing, [&] { return PngCodec::encode(**image); });
 }
 
 CaptureJobPtr CapturePipeline::captureLayers(std::shared_ptr<ProgressHandler> progress, CaptureJob::Completion completion,
@@ -109,6 +115,7 @@ CaptureJobPtr CapturePipeline::captureLayers(std::shared_ptr<ProgressHandler> pr
     };
     auto job = std::make_shared<CaptureJob>();
     job->setOptions(options_);
+    job->setTimings(timings_);
     job->setProgressHandler(std::move(progress));
     if (!pageQueue_) {
         job->run(view_, size_, std::move(completion), std::move(ended));

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureJob.h"
 #include "capture/CaptureOptions.h"
+#include "capture/PhaseTimings.h"
 #include "model/Bitmap.h"
 #include "model/Result.h"
 
@@ -37,9 +38,14 @@ public:
     // 1) other than the main queue that outlives every capture, instead of
     // on the main thread. The pipeline suspends it while a capture starts.
     void setPageQueue(OperationQueue* queue) { pageQueue_ = queue; }
+    // A page that is to be captured in layers gets the page scripts while
+    // it settles (prepare), rather than when the capture starts.
+    void setPreloadsPageScripts(bool preload) { preloadScripts_ = preload; }
     // Notes for the user about a capture that goes on anyway ("... did not
     // finish loading; capturing what has loaded").
     const QStringList& warnings() const { return warnings_; }
+    // Where the time of loading, preparing and capturing went, phase by phase.
+    PhaseTimings& timings() { return *timings_; }
 
     // Loads `url` at the viewport's size and waits up to the load timeout.
     // A page still waiting for a slow resource (a stalled script or font
@@ -90,5 +96,7 @@ private:
     QStringList warnings_;
     Size size_;
     OperationQueue* pageQueue_ = nullptr;
+    bool preloadScripts_ = false;
     int document_ = 0; // the page's document when it was prepared
+    std::shared_ptr<PhaseTimings> timings_ = std::make_shared<PhaseTimings>();
 };

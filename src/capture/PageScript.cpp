@@ -61,19 +61,29 @@ Result<nlohmann::json> PageScript::call(const QString& method, nlohmann::json ar
     return view_.callPageFunction({QLatin1String(kInstance), method, std::move(arguments)}, bound);
 }
 
+// The console bridge, our jQuery, then the script that takes it over and
+// gives the page back its own jQuery and $, and the rest of ours.
+QStringList PageScript::scriptNames()
+{
+    return {QStringLiteral("console_log"), QStringLiteral("jquery"), QStringLiteral("tessary"), QStringLiteral("layers"),
+            QStringLiteral("show"), QStringLiteral("measure"), QStringLiteral("facts"), QStringLiteral("paint_order")};
+}
+
+void PageScript::preload(WebView& view)
+{
+    view.loadPageScriptsInBackground(scriptNames());
+}
+
 Status PageScript::prepare()
 {
     auto found = view_.callPageFunction({WebView::engineObjectName(), QStringLiteral("defined"), nlohmann::json::array({kInstance})});
     if (!found) return found.error();
     if (*found == true) return {};
-    if (Status s = view_.installConsoleLog(); !s) return s;
-    // Our jQuery, then the script that takes it over and gives the page
-    // back its own jQuery and $.
-    if (Status s = view_.loadjQuery(); !s) return s;
-    if (Status s = view_.loadPageScripts({QStringLiteral("tessary"), QStringLiteral("layers"), QStringLiteral("show"),
-                                          QStringLiteral("measure"), QStringLiteral("facts"), QStringLiteral("paint_order")});
-        !s)
-        return s;
+    // Loaded ahead (preload) unless the page went on to another document since.
+    auto loaded = view_.callPageFunction({WebView::engineObjectName(), QStringLiteral("defined"), nlohmann::json::array({"Tessary"})});
+    if (!loaded) return loaded.error();
+    if (*loaded != true)
+        if (Status s = view_.loadPageScripts(scriptNames()); !s) return s;
     if (auto s = view_.callPageFunction({QStringLiteral("Tessary"), QStringLiteral("install"), nlohmann::json::array({kInstance})}); !s) return s.error();
     return view_.disableScrollbars();
 }

@@ -47,6 +47,9 @@ class PageScript {
 public:
     // Prepares the page shown by `view`.
     static Result<std::unique_ptr<PageScript>> create(WebView& view);
+    // Loads the page scripts into the page shown by `view` without waiting
+    // for them: create() then finds them there.
+    static void preload(WebView& view);
     explicit PageScript(WebView& view);
 
     WebView& webView() { return view_; }
@@ -110,6 +113,7 @@ private:
     std::optional<TextFacts> textFactsFrom(const nlohmann::json& info, int element);
 
     static constexpr std::chrono::milliseconds kTimePerNode{5};
+    static QStringList scriptNames();
 
     WebView& view_;
     std::vector<int> parentElement_; // by element handle; -1 for the root

@@ -26,7 +26,7 @@ const char* const kUsage =
     "       tessary capture <url|file> --width 375,768,1280 -o site.psd [options]\n"
     "                       [--text-layers] [--shapes] [--max-depth 10|5] [--load-timeout S] [--size-limit MB]\n"
     "                       [--one-at-a-time] [--compress] [--print-tree] [--no-scroll]\n"
-    "                       [--max-height PX] [--scroll-time S] [--browser PATH]\n"
+    "                       [--max-height PX] [--scroll-time S] [--browser PATH] [--timings]\n"
     "\n"
     "Loads a page and writes it as a layered PSD: every visible element becomes a layer,\n"
     "nested in groups that follow the page's elements and stacking order.\n"
@@ -58,11 +58,13 @@ const char* const kUsage =
     "  --max-depth 10|5  deepest group nesting kept (default 10)\n"
     "  --load-timeout S  seconds to wait for the page to load (default 60); a page still waiting\n"
     "                    for some resource then is captured as far as it has come\n"
-    "  --size-limit MB   stop adding layers beyond this many MiB of layer pixels (default 300)\n"
+    "  --size-limit MB   stop adding layers beyond this many MiB of layer data, a plain\n"
+    "                    layer counted as its run-length coded size (default 300)\n"
     "  --one-at-a-time   render every element with a screenshot of its own (slower, same layers)\n"
     "  --compress        write channels with run-length compression (smaller files)\n"
     "  --print-tree      print the finished layer tree on standard output\n"
     "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n"
+    "  --timings         where the time went, phase by phase, as a table on standard error\n"
     "\n"
     "Exit status: 0 written; 1 failed (nothing written); 2 bad arguments;\n"
     "3 written, but the page was too large to capture every layer;\n"
@@ -188,7 +190,11 @@ int capture(const CommandOptions& options)
     if (!outcome) return fail(outcome.message());
     if (Interruption::signal()) return fail(QStringLiteral("interrupted"));
     const TSPage& root = *outcome->page;
-    if (Status written = PsdExport::write(root, options.page.output, options.write); !written) return fail(written.message());
+    PhaseTimings& timings = (*page)->pipeline().timings();
+    if (Status written = timings.time(PhaseTimings::Phase::Writing, [&] { return PsdExport::write(root, options.page.output, options.write); });
+        !written)
+        return fail(written.message());
+    if (options.page.timings) std::fprintf(stderr, "%s\n", qPrintable(timings.table()));
     warnAboutFormat(root, options.page.output);
     if (options.printTree) std::printf("%s\n", qPrintable(root.layerString()));
     if (options.page.capture.shapes)

@@ -6,6 +6,7 @@
 #include "capture/CapturePipeline.h"
 #include "model/Result.h"
 
+#include <chrono>
 #include <memory>
 
 // What a page command works on: a page of a browser of the command's own,
@@ -20,9 +21,13 @@ public:
     // The page in a fresh page of a browser of its own.
     [[nodiscard]] static Result<std::unique_ptr<LoadedPage>> open(const PageOptions& options, QStringList* warnings = nullptr);
     // The page in a fresh page of `browser` (one browser serves several
-    // pages in turn).
+    // pages in turn), in a browser context of its own if asked.
+    // `browserStart` (the time the browser took to start) is counted in the
+    // page's timings.
     [[nodiscard]] static Result<std::unique_ptr<LoadedPage>> openIn(std::shared_ptr<Browser> browser, const PageOptions& options,
-                                                                    QStringList* warnings = nullptr);
+                                                                    QStringList* warnings = nullptr,
+                                                                    std::chrono::steady_clock::duration browserStart = {},
+                                                                    WebView::Context context = WebView::Context::Shared);
 
     // Made by open() only.
     class Key {

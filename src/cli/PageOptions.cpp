@@ -43,10 +43,11 @@ PageOptionsParser::PageOptionsParser()
       browser_(QStringLiteral("browser"), QString(), QStringLiteral("path")),
       noScroll_(QStringLiteral("no-scroll")),
       maxHeight_(QStringLiteral("max-height"), QString(), QStringLiteral("px")),
-      scrollTime_(QStringLiteral("scroll-time"), QString(), QStringLiteral("s"))
+      scrollTime_(QStringLiteral("scroll-time"), QString(), QStringLiteral("s")),
+      timings_(QStringLiteral("timings"))
 {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser_.addOptions({output_, width_, height_, size_, scale_, browser_, noScroll_, maxHeight_, scrollTime_});
+    parser_.addOptions({output_, width_, height_, size_, scale_, browser_, noScroll_, maxHeight_, scrollTime_, timings_});
 }
 
 std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, PageOptions& options)
@@ -113,5 +114,6 @@ std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, Pa
         options.capture.scrollTimeLimit = std::chrono::seconds(seconds);
     }
     options.browser = parser_.value(browser_);
+    options.timings = parser_.isSet(timings_);
     return std::nullopt;
 }

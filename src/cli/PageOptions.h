@@ -23,6 +23,10 @@ struct PageOptions {
     QString output;
     CaptureOptions capture;
     QString browser;
+    // The pages are captured in layers, not only rendered as one image.
+    bool layers = true;
+    // --timings: where the time went, phase by phase, on standard error.
+    bool timings = false;
 };
 
 // Parses the shared options (after `parser` has been given any options of
@@ -48,6 +52,7 @@ private:
     QCommandLineOption noScroll_;
     QCommandLineOption maxHeight_;
     QCommandLineOption scrollTime_;
+    QCommandLineOption timings_;
     bool manyPages_ = false;
     bool manyWidths_ = false;
 };

@@ -13,6 +13,7 @@ const char* const kName = "screenshot";
 const char* const kUsage =
     "Usage: tessary screenshot <url|file> -o page.png [--width 1024] [--height 768|full] [--size DEVICE]\n"
     "                          [--scale 1|2] [--no-scroll] [--max-height PX] [--scroll-time S] [--browser PATH]\n"
+    "                          [--timings]\n"
     "\n"
     "Loads a page and writes a PNG of it. Unpainted parts of the page stay transparent.\n"
     "\n"
@@ -26,7 +27,8 @@ const char* const kUsage =
     "  --no-scroll       with --height full, capture the page without scrolling through it first\n"
     "  --max-height PX   with --height full, stop scrolling a page that keeps growing here (default 30000)\n"
     "  --scroll-time S   with --height full, stop scrolling after this many seconds (default 60)\n"
-    "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n";
+    "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n"
+    "  --timings         where the time went, phase by phase, as a table on standard error\n";
 
 int fail(const QString& message)
 {
@@ -41,6 +43,7 @@ int screenshot(const PageOptions& options)
     if (!png) return fail(png.message());
     if (Interruption::signal()) return fail(QStringLiteral("interrupted"));
     if (Status saved = DocumentFile::save(*png, options.output); !saved) return fail(saved.message());
+    if (options.timings) std::fprintf(stderr, "%s\n", qPrintable((*page)->pipeline().timings().table()));
     return 0;
 }
 
@@ -53,5 +56,6 @@ int runScreenshotCommand(const QStringList& arguments)
     if (printedHelp(arguments, kUsage)) return 0;
     PageOptions options;
     if (auto error = PageOptionsParser().parse(arguments, options)) return usageError(kName, kUsage, *error);
+    options.layers = false;
     return screenshot(options);
 }

@@ -69,8 +69,11 @@ Result<std::unique_ptr<Browser>> Browser::launch(const BrowserOptions& options)
 
 Browser::~Browser()
 {
+    // Its profile is a temporary folder, thrown away with it: nothing of the
+    // browser needs saving, so it is ended at once rather than given the
+    // second or two its own shutting down takes.
     if (connection_) connection_->requestClose();
-    if (process_) process_->stop(std::chrono::seconds(5));
+    if (process_) process_->kill();
     connection_.reset(); // the pipe is closed now: the reader ends
 }
 
@@ -92,4 +95,14 @@ QString Browser::logTail() const
 Result<std::unique_ptr<WebView>> Browser::newPage()
 {
     return WebView::create(*this);
+}
+
+Result<std::unique_ptr<WebView>> Browser::newIsolatedPage()
+{
+    return WebView::create(*this, WebView::Context::OwnContext);
+}
+
+bool Browser::isRunning() const
+{
+    return connection_ && !connection_->isClosed();
 }

@@ -38,6 +38,11 @@ public:
 
     // A new blank page in its own target.
     Result<std::unique_ptr<WebView>> newPage();
+    // The same in a browser context of its own: cookies, storage and cache
+    // are the page's alone and end with it.
+    Result<std::unique_ptr<WebView>> newIsolatedPage();
+    // Whether the browser still answers: its pipe is open.
+    bool isRunning() const;
 
     // Chromium's own user agent string, as it sends it without changes.
     const QString& userAgent() const { return userAgent_; }

@@ -37,6 +37,10 @@ namespace {
 Result<std::unique_ptr<BrowserProcess>> BrowserProcess::start(const QString& program, QStringList arguments,
                                                               const QString& profileArgument)
 {
+    // The browser's helpers outlive it by a moment when it ends; as their
+    // subreaper this process reaps them itself rather than leaving them as
+    // zombies in the browser's group until an init process gets round to it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::unique_ptr<BrowserProcess> process(new BrowserProcess);
     if (!process->folder_.isValid())
         return Error::engine(QStringLiteral("could not create a temporary folder for the browser: %1").arg(process->folder_.errorString()));
@@ -124,11 +128,30 @@ void BrowserProcess::stop(std::chrono::milliseconds grace)
             exited_ = true;
         }
     }
+    endGroup();
+}
+
+void BrowserProcess::kill()
+{
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    if (!exited_) {
+        ::waitpid(pid_, nullptr, 0);
+        exited_ = true;
+    }
+    endGroup();
+}
+
+void BrowserProcess::endGroup()
+{
     // Helpers that outlive the browser itself are ended too, and waited
     // for: nothing of the group is left once the browser is stopped.
     ::kill(-pid_, SIGKILL);
     const auto goneBy = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (::kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < goneBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (::kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < goneBy) {
+        // Helpers orphaned by the browser are ours to reap (see start()).
+        while (::waitpid(-pid_, nullptr, WNOHANG) > 0) {}
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     pid_ = -1;
 }

@@ -33,6 +33,9 @@ public:
     // Waits up to `grace` for the browser to exit (after its pipe was closed),
     // then ends its whole process group by signal.
     void stop(std::chrono::milliseconds grace);
+    // Ends the whole process group by SIGKILL at once: for a browser whose
+    // profile is thrown away, so that nothing of it needs saving.
+    void kill();
     // Sends SIGTERM to the whole process group, from any thread, unless
     // stop() has run; stop() still reaps the browser.
     void terminate();
@@ -40,6 +43,8 @@ public:
 
 private:
     BrowserProcess() = default;
+    // Kills what is left of the process group and waits until it is gone.
+    void endGroup();
 
     QTemporaryDir folder_;
     std::atomic<pid_t> pid_ = -1;

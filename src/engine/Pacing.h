@@ -7,8 +7,10 @@
 // local files, shortens some of them through the environment variable
 // TESSARY_TEST_PACING=quick (a setting for tests, not for users), read once.
 struct Pacing {
-    // The network counts as quiet once no new request came for this long.
-    std::chrono::milliseconds quietWindow{500};
+    // The network counts as quiet once no request was in flight for this long.
+    std::chrono::milliseconds quietWindow{50};
+    // The longest settling waits for requests that do not end (long polls).
+    std::chrono::milliseconds longestRequestWait{3000};
     // The most settling (fonts, lazy images, a quiet network) may take.
     std::chrono::milliseconds settleBound{8000};
     // How long to listen for news of a navigation after a call into the

@@ -16,6 +16,13 @@ std::optional<LoadFailure> PageLoadTracker::failureOf(const std::string& loaderI
     return it->second;
 }
 
+void PageLoadTracker::forget(std::map<std::string, Request>::iterator request)
+{
+    if (!request->second.stream) --inFlight_;
+    requests_.erase(request);
+    lastActivity_ = std::chrono::steady_clock::now();
+}
+
 std::vector<PageLoadTracker::Notice> PageLoadTracker::fail(const std::string& loaderId, LoadFailure failure)
 {
     if (failed_.count(loaderId)) return {};
@@ -69,18 +76,23 @@ std::vector<PageLoadTracker::Notice> PageLoadTracker::handleEvent(const std::str
         const std::string requestId = params.value("requestId", std::string());
         const bool mainDocument = params.value("type", std::string()) == "Document" &&
                                   params.value("frameId", std::string()) == mainFrameId_;
-        requests_[requestId] = Request{params.value("request", Json::object()).value("url", std::string()), mainDocument};
+        const bool stream = params.value("type", std::string()) == "EventSource";
+        // A redirect is sent again under the same id.
+        if (auto known = requests_.find(requestId); known != requests_.end()) forget(known);
+        requests_[requestId] = Request{params.value("request", Json::object()).value("url", std::string()), mainDocument, stream};
+        if (!stream) ++inFlight_;
+        lastActivity_ = std::chrono::steady_clock::now();
         return {};
     }
     if (method == "Network.loadingFinished") {
-        requests_.erase(params.value("requestId", std::string()));
+        if (auto it = requests_.find(params.value("requestId", std::string())); it != requests_.end()) forget(it);
         return {};
     }
     if (method == "Network.loadingFailed") {
         const std::string requestId = params.value("requestId", std::string());
         auto it = requests_.find(requestId);
         const Request request = it != requests_.end() ? it->second : Request{};
-        if (it != requests_.end()) requests_.erase(it);
+        if (it != requests_.end()) forget(it);
         if (params.value("canceled", false)) return {};
         LoadFailure failure{LoadFailure::Kind::Resource, QString::fromStdString(request.url), qs(params, "errorText")};
         if (!request.mainDocument) return {Notice{Kind::ResourceFailed, failure}};

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -36,12 +37,20 @@ public:
     const QString& url() const { return url_; }
     bool hasFinished(const std::string& loaderId) const { return finished_.count(loaderId) != 0; }
     std::optional<LoadFailure> failureOf(const std::string& loaderId) const;
+    // Requests sent and not yet answered, leaving out streams that stay open
+    // (event sources): what a page still waits for from the network.
+    int requestsInFlight() const { return inFlight_; }
+    // When a request last started or ended.
+    std::chrono::steady_clock::time_point lastNetworkActivity() const { return lastActivity_; }
 
 private:
     struct Request {
         std::string url;
         bool mainDocument = false;
+        bool stream = false;
     };
+
+    void forget(std::map<std::string, Request>::iterator request);
 
     std::vector<Notice> fail(const std::string& loaderId, LoadFailure failure);
 
@@ -52,6 +61,8 @@ private:
     bool crashed_ = false;
     int documents_ = 0;
     std::map<std::string, Request> requests_;
+    int inFlight_ = 0;
+    std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
     std::set<std::string> finished_;
     std::map<std::string, LoadFailure> failed_;
 };

@@ -102,19 +102,35 @@ QString WebView::globalPrefix()
     return QLatin1String(kGlobalPrefix);
 }
 
-Result<std::unique_ptr<WebView>> WebView::create(Browser& browser)
+Result<std::unique_ptr<WebView>> WebView::create(Browser& browser, Context context)
 {
     CdpConnection& connection = browser.connection();
     const auto timeout = browser.commandTimeout();
-    auto target = connection.call("Target.createTarget", {{"url", "about:blank"}}, "", timeout);
-    if (!target) return target.error();
+    Json params = {{"url", "about:blank"}};
+    std::string contextId;
+    if (context == Context::OwnContext) {
+        auto made = connection.call("Target.createBrowserContext", Json::object(), "", timeout);
+        if (!made) return made.error();
+        contextId = made->value("browserContextId", std::string());
+        params["browserContextId"] = contextId;
+    }
+    const auto disposeContext = [&] {
+        if (!contextId.empty()) connection.call("Target.disposeBrowserContext", {{"browserContextId", contextId}}, "", timeout);
+    };
+    auto target = connection.call("Target.createTarget", params, "", timeout);
+    if (!target) {
+        disposeContext();
+        return target.error();
+    }
     const std::string targetId = target->value("targetId", std::string());
     auto attached = connection.call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "", timeout);
     if (!attached) {
         connection.call("Target.closeTarget", {{"targetId", targetId}}, "", timeout);
+        disposeContext();
         return attached.error();
     }
     std::unique_ptr<WebView> view(new WebView(browser, targetId, attached->value("sessionId", std::string())));
+    view->contextId_ = contextId;
     if (Status ready = view->setUp(); !ready) return ready.error();
     return view;
 }
@@ -136,6 +152,8 @@ WebView::~WebView()
     }
     session_->removeEventHandler(pageHandler_);
     browser_.connection().call("Target.closeTarget", {{"targetId", targetId_}}, "", std::chrono::seconds(5));
+    if (!contextId_.empty())
+        browser_.connection().call("Target.disposeBrowserContext", {{"browserContextId", contextId_}}, "", std::chrono::seconds(5));
 }
 
 CdpConnection::ReplyCallback WebView::whileAlive(std::function<void(Result<Json>)> callback)
@@ -211,6 +229,8 @@ void WebView::handleEvent(const std::string& method, const Json& params)
     // The title is known once the document is parsed, and final once loaded.
     if (method == "Page.domContentEventFired" || method == "Page.loadEventFired") readTitle();
     updateAndAnnounce([&] { return tracker_.handleEvent(method, params); });
+    // Settling watches the network.
+    if (method.rfind("Network.", 0) == 0) stateChanged_.notify_all();
 }
 
 template <typename Update>
@@ -380,20 +400,45 @@ Result<ScriptValue> WebView::runScript(const QString& script)
     return result;
 }
 
+namespace {
+
+// Our copy of jQuery as it is ("jquery"), else our page script of that name.
+QString scriptSource(const QString& name)
+{
+    if (name == QLatin1String("jquery")) return Resources::text(QStringLiteral("jquery"), QStringLiteral("js"));
+    return pageScript(name);
+}
+
+// The scripts named, in order, as one script.
+std::string scriptsSource(const QStringList& names)
+{
+    QStringList sources;
+    for (const QString& name : names) sources << scriptSource(name);
+    return sources.join(QStringLiteral(";\n")).toStdString();
+}
+
+} // namespace
+
 Status WebView::loadPageScripts(const QStringList& names)
 {
-    for (const QString& name : names) {
-        auto result = runScript(pageScript(name));
-        if (!result) return result.error();
-    }
+    auto result = runScript(QString::fromStdString(scriptsSource(names)));
+    if (!result) return result.error();
+    if (result->kind == ScriptValue::Kind::Exception)
+        return Error::engine(QStringLiteral("The page's script failed: %1").arg(result->exception));
     return {};
+}
+
+void WebView::loadPageScriptsInBackground(const QStringList& names)
+{
+    session_->sendAsync("Runtime.evaluate", {{"expression", scriptsSource(names)}, {"returnByValue", true}},
+                        whileAlive([](Result<Json> reply) {
+        if (!reply) qInfo("page scripts not loaded ahead: %s", qPrintable(reply.message()));
+    }));
 }
 
 Status WebView::loadjQuery()
 {
-    auto result = runScript(Resources::text(QStringLiteral("jquery"), QStringLiteral("js")));
-    if (!result) return result.error();
-    return {};
+    return loadPageScripts({QStringLiteral("jquery")});
 }
 
 Status WebView::installConsoleLog()
@@ -437,9 +482,26 @@ void WebView::settle()
 {
     // Best effort: a page that does not settle in time is captured as it is.
     const Pacing& pacing = Pacing::current();
-    auto settled = callPageFunction({engineObjectName(), QStringLiteral("settle"), Json::array({pacing.quietWindow.count()})},
+    const auto begin = std::chrono::steady_clock::now();
+    auto settled = callPageFunction({engineObjectName(), QStringLiteral("settle"), Json::array({pacing.settleBound.count() / 2})},
                                     pacing.settleBound);
     if (!settled) qInfo("page not settled: %s", qPrintable(settled.message()));
+    // Then the network: nothing in flight, and nothing new for a moment (a
+    // response often starts the next request). A request that never ends
+    // is waited for a few seconds at most.
+    const auto giveUp = std::min(begin + pacing.settleBound, std::chrono::steady_clock::now() + pacing.longestRequestWait);
+    std::unique_lock lock(stateMutex_);
+    for (;;) {
+        if (browserQuit_ || tracker_.isCrashed()) return;
+        const auto now = std::chrono::steady_clock::now();
+        const auto quietFrom = tracker_.lastNetworkActivity() + pacing.quietWindow;
+        if (tracker_.requestsInFlight() == 0 && now >= quietFrom) return;
+        if (now >= giveUp) {
+            qInfo("page not settled: %d requests still open", tracker_.requestsInFlight());
+            return;
+        }
+        stateChanged_.wait_until(lock, tracker_.requestsInFlight() == 0 ? std::min(quietFrom, giveUp) : giveUp);
+    }
 }
 
 Result<WebView::RevealOutcome> WebView::reveal(const RevealLimits& limits)
@@ -461,6 +523,8 @@ Result<WebView::RevealOutcome> WebView::reveal(const RevealLimits& limits)
 
 void WebView::waitForRest(std::chrono::milliseconds bound)
 {
+    // At rest at the size it is to be captured at, not the one before.
+    waitUntilSized();
     auto rested = callPageFunction({engineObjectName(), QStringLiteral("rest"), Json::array({bound.count()})}, bound + std::chrono::seconds(5));
     if (!rested) qInfo("page not at rest: %s", qPrintable(rested.message()));
 }

@@ -44,8 +44,13 @@ class WebView : public QObject {
     Q_OBJECT
 
 public:
+    // Where a page keeps its cookies, storage and cache: with the browser's
+    // other pages, or in a context of its own (an incognito profile of the
+    // browser), made with it and thrown away with it, so that nothing of one
+    // page reaches the next page the browser serves.
+    enum class Context { Shared, OwnContext };
     // Makes a fresh page in `browser` with a 1024 x 768 viewport.
-    static Result<std::unique_ptr<WebView>> create(Browser& browser);
+    static Result<std::unique_ptr<WebView>> create(Browser& browser, Context context = Context::Shared);
     ~WebView() override;
 
     // --- Loading ---------------------------------------------------------
@@ -72,10 +77,14 @@ public:
     // --- Scripts ---------------------------------------------------------
     // Evaluates `script` in the main frame's window.
     Result<ScriptValue> runScript(const QString& script);
-    // Evaluates each of our page scripts (resource <name>.js) in order,
-    // given the names of the globals it uses. A missing resource throws (see
-    // Resources::text).
+    // Evaluates our page scripts (resource <name>.js, given the names of
+    // the globals it uses; "jquery" is our copy of jQuery as it is) in order,
+    // as one script. A missing resource throws (see Resources::text).
     Status loadPageScripts(const QStringList& names);
+    // The same without waiting: the page evaluates them before anything
+    // asked of it later, while the caller goes on (waiting for the page to
+    // settle, say).
+    void loadPageScriptsInBackground(const QStringList& names);
     // Evaluates our copy of jQuery as it is.
     Status loadjQuery();
     // Replaces the page's console by the bridge to the application log
@@ -99,7 +108,8 @@ public:
 
     // --- Settling --------------------------------------------------------
     // Gives a loaded page a bounded time to become what a visitor sees: web
-    // fonts and lazy images loaded, then a short spell without new requests.
+    // fonts and lazy images loaded, the short timers it had set run, then no
+    // request in flight and a short spell without new ones.
     // A page that never settles is left as it is when the bound is reached
     // (Pacing::settleBound).
     void settle();
@@ -233,6 +243,7 @@ private:
     Browser& browser_;
     std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
     std::string targetId_;
+    std::string contextId_; // its own browser context, if it has one
     std::unique_ptr<CdpSession> session_;
     int pageHandler_ = 0;
     QString userAgent_;

@@ -98,6 +98,9 @@ protected:
         ui.sizeController()->setSize({800, 600}, false);
         ASSERT_TRUE(waitForTitle(QStringLiteral("Export Fixture")));
         ASSERT_TRUE(waitForPixel(QPoint(790, 590), QColor(0, 160, 80))) << "the page is not laid out at 800 x 600";
+        // The corner is there too while the view still shows the page laid
+        // out at the size before, scaled down; the header's height is not.
+        ASSERT_TRUE(waitForPixel(QPoint(400, 75), QColor(0x1e, 0x64, 0xc8))) << "the page is not laid out at 800 x 600";
         ASSERT_TRUE(QTest::qWaitFor([&] { return ui.psdButton()->isEnabled(); }, 30000));
     }
 

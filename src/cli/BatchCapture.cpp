@@ -65,14 +65,60 @@ QString pageLabel(const QUrl& url)
     return url.toDisplayString(QUrl::RemoveScheme | QUrl::StripTrailingSlash).mid(2);
 }
 
-void capturePage(const BatchOptions& options, FolderNames& names, PageResult& result, const std::shared_ptr<CliProgress::Page>& progress)
+// A browser of one worker of the run, serving its pages in turn, each in a
+// browser context of its own; started again after it quit (a crash) and
+// after kPagesPerBrowser pages, so that nothing it gathers grows for ever.
+// Lives on the worker's thread (a browser ends with the thread that started
+// it).
+class WorkerBrowser {
+public:
+    static constexpr int kPagesPerBrowser = 50;
+
+    explicit WorkerBrowser(const PageOptions& options) : options_(options) {}
+
+    // The browser for the next page, and the time it took to start (zero
+    // when it was running already).
+    Result<std::shared_ptr<Browser>> next(std::chrono::steady_clock::duration& started)
+    {
+        started = {};
+        if (browser_ && (!browser_->isRunning() || served_ >= kPagesPerBrowser)) browser_.reset();
+        if (!browser_) {
+            const auto began = std::chrono::steady_clock::now();
+            auto launched = LoadedPage::launchBrowser(options_);
+            if (!launched) return launched.error();
+            browser_ = std::move(*launched);
+            served_ = 0;
+            started = std::chrono::steady_clock::now() - began;
+        }
+        ++served_;
+        return browser_;
+    }
+
+private:
+    const PageOptions& options_;
+    std::shared_ptr<Browser> browser_;
+    int served_ = 0;
+};
+
+void capturePage(const BatchOptions& options, FolderNames& names, PageResult& result, const std::shared_ptr<CliProgress::Page>& progress,
+                 WorkerBrowser& worker)
 {
     PageOptions page = options.page;
     page.url = result.url;
     page.output.clear();
+    if (Interruption::signal()) {
+        result.error = QStringLiteral("interrupted");
+        return;
+    }
+    std::chrono::steady_clock::duration started;
+    auto browser = worker.next(started);
+    if (!browser) {
+        result.error = browser.message();
+        return;
+    }
     // Declared first: the capture's operations run here until it has ended.
     OperationQueue pageQueue(OperationQueue::Start::Running, 1);
-    auto loaded = LoadedPage::open(page, &result.warnings);
+    auto loaded = LoadedPage::openIn(*browser, page, &result.warnings, started, WebView::Context::OwnContext);
     if (!loaded) {
         result.error = loaded.message();
         return;
@@ -114,17 +160,18 @@ std::vector<PageResult> captureAll(const BatchOptions& options, const std::share
     if (progress) progress->setPageCount(int(results.size()));
     std::atomic<size_t> next{0};
     const auto work = [&] {
+        WorkerBrowser browser(options.page);
         for (size_t i = next++; i < results.size(); i = next++) {
             if (Interruption::signal()) {
                 results[i].error = QStringLiteral("interrupted");
                 continue;
             }
             auto page = progress ? progress->startPage(pageLabel(results[i].url)) : nullptr;
-            capturePage(options, names, results[i], page);
+            capturePage(options, names, results[i], page, browser);
             if (page) page->done();
         }
     };
-    // Each thread launches its browsers and lives as long as they do.
+    // Each thread launches its browser and lives as long as it does.
     std::vector<std::thread> threads;
     const size_t count = std::min(results.size(), size_t(std::max(1, options.jobs)));
     for (size_t i = 0; i < count; ++i) threads.emplace_back(work);

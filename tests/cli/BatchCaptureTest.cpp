@@ -124,6 +124,22 @@ TEST(BatchCapture, PagesGoIntoAFolderNamedAfterTheirTitles)
 
 // A page taller than a PSD file may be is written in the large document
 // format and named for it; a short one beside it stays a .psd.
+// One browser serves the pages of a run in turn, each in a context of its
+// own: what one page keeps in the browser's storage, the next does not see
+// (every visit is the first).
+TEST(BatchCapture, PagesDoNotShareTheBrowsersStorage)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("out/");
+    const Outcome run = tessary({"capture", fixture("visits.html"), fixture("visits.html"), fixture("visits.html"), "-o", folder,
+                                 "--jobs", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(isPsd(folder + "Visit 1.psd"));
+    EXPECT_TRUE(isPsd(folder + "Visit 1 2.psd"));
+    EXPECT_TRUE(isPsd(folder + "Visit 1 3.psd"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "Visit 2.psd")) << run.out.toStdString();
+}
+
 TEST(BatchCapture, TallPageIsNamedForTheLargeFormat)
 {
     QTemporaryDir dir;

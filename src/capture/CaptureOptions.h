@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PageSetup.h"
 #include "model/Geometry.h"
 
 #include <chrono>
@@ -31,4 +32,9 @@ struct CaptureOptions {
     bool scrollThrough = true;
     double scrollMaxHeight = 30000;
     std::chrono::seconds scrollTimeLimit{60};
+    // Colour scheme, motion, user agent and cookies the page is loaded with.
+    PageSetup setup;
+    // A document the server answered with an error status (4xx, 5xx) is an
+    // error, not a page captured with a warning.
+    bool failOnHttpError = false;
 };

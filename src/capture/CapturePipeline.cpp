@@ -28,11 +28,24 @@ bool CapturePipeline::canCaptureWhileLoading(WebView& view)
 Status CapturePipeline::load(const QUrl& url)
 {
     if (Status sized = view_.setDeviceMetrics(options_.viewport, options_.scale); !sized) return sized;
+    if (Status set = view_.applySetup(options_.setup, url); !set)
+        return Error::engine(QStringLiteral("could not prepare the browser for %1: %2").arg(url.toString(), set.message()));
     Status loaded = timings_->time(PhaseTimings::Phase::Navigation, [&] { return view_.loadAndWait(url, options_.loadTimeout); });
-    if (loaded) return {};
+    if (loaded) return checkStatus();
     if (!canCaptureWhileLoading(view_))
         return Error::engine(QStringLiteral("could not load %1: %2").arg(url.toString(), loaded.message()));
     warnings_ << QStringLiteral("%1; capturing what has loaded").arg(loaded.message());
+    return {};
+}
+
+Status CapturePipeline::checkStatus()
+{
+    const auto [code, text] = view_.documentStatus();
+    if (code < 400) return {};
+    const QString answer = QStringLiteral("the server answered %1%2").arg(code).arg(text.isEmpty() ? QString() : QLatin1Char(' ') + text);
+    if (options_.failOnHttpError)
+        return Error::engine(QStringLiteral("%1 not captured: %2").arg(view_.mainFrameURL().toDisplayString(), answer));
+    warnings_ << answer;
     return {};
 }
 

@@ -47,7 +47,10 @@ public:
     // Where the time of loading, preparing and capturing went, phase by phase.
     PhaseTimings& timings() { return *timings_; }
 
-    // Loads `url` at the viewport's size and waits up to the load timeout.
+    // Loads `url` at the viewport's size, shown as the options' setup says,
+    // and waits up to the load timeout. A document the server answers with
+    // an error status gets a warning ("the server answered 404 Not Found"),
+    // or is an error when the options say so.
     // A page still waiting for a slow resource (a stalled script or font
     // host) whose document is there is captured as far as it has come, with
     // a warning; a failed load is an error ("could not load <url>: ...").
@@ -89,6 +92,7 @@ private:
     static constexpr int kMostMoves = 3;
 
     Status prepareOnce(bool justLoaded);
+    Status checkStatus();
     Result<CaptureOutcome> captureOnceAndWait(std::shared_ptr<ProgressHandler> progress);
 
     WebView& view_;

@@ -44,10 +44,16 @@ PageOptionsParser::PageOptionsParser()
       noScroll_(QStringLiteral("no-scroll")),
       maxHeight_(QStringLiteral("max-height"), QString(), QStringLiteral("px")),
       scrollTime_(QStringLiteral("scroll-time"), QString(), QStringLiteral("s")),
-      timings_(QStringLiteral("timings"))
+      timings_(QStringLiteral("timings")),
+      cookie_(QStringLiteral("cookie"), QString(), QStringLiteral("cookie")),
+      userAgent_(QStringLiteral("user-agent"), QString(), QStringLiteral("text")),
+      colorScheme_(QStringLiteral("color-scheme"), QString(), QStringLiteral("scheme")),
+      reducedMotion_(QStringLiteral("reduced-motion")),
+      failHttp_(QStringLiteral("fail-http"))
 {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser_.addOptions({output_, width_, height_, size_, scale_, browser_, noScroll_, maxHeight_, scrollTime_, timings_});
+    parser_.addOptions({output_, width_, height_, size_, scale_, browser_, noScroll_, maxHeight_, scrollTime_, timings_, cookie_,
+                        userAgent_, colorScheme_, reducedMotion_, failHttp_});
 }
 
 std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, PageOptions& options)
@@ -115,5 +121,57 @@ std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, Pa
     }
     options.browser = parser_.value(browser_);
     options.timings = parser_.isSet(timings_);
+
+    PageSetup& setup = options.capture.setup;
+    for (const QString& text : parser_.values(cookie_)) {
+        BrowserCookie cookie;
+        if (auto error = parseCookie(text, cookie)) return *error;
+        setup.cookies << cookie;
+    }
+    if (parser_.isSet(userAgent_)) {
+        setup.userAgent = parser_.value(userAgent_).trimmed();
+        if (setup.userAgent.isEmpty() || setup.userAgent.contains(QLatin1Char('\n')) || setup.userAgent.contains(QLatin1Char('\r')))
+            return QStringLiteral("--user-agent must be one line of text");
+    }
+    if (parser_.isSet(colorScheme_)) {
+        const QString scheme = parser_.value(colorScheme_);
+        if (scheme == QLatin1String("light")) setup.colorScheme = PageSetup::ColorScheme::Light;
+        else if (scheme == QLatin1String("dark")) setup.colorScheme = PageSetup::ColorScheme::Dark;
+        else return QStringLiteral("--color-scheme must be light or dark");
+    }
+    setup.reducedMotion = parser_.isSet(reducedMotion_);
+    options.capture.failOnHttpError = parser_.isSet(failHttp_);
+    return std::nullopt;
+}
+
+std::optional<QString> parseCookie(const QString& text, BrowserCookie& cookie)
+{
+    const auto malformed = [&text](const QString& why) {
+        return QStringLiteral("--cookie '%1': %2 (expected 'name=value; Domain=example.com; Path=/')").arg(text, why);
+    };
+    const QStringList parts = text.split(QLatin1Char(';'));
+    const QString pair = parts.first().trimmed();
+    const qsizetype equals = pair.indexOf(QLatin1Char('='));
+    if (equals <= 0) return malformed(QStringLiteral("no name=value"));
+    cookie.name = pair.left(equals).trimmed();
+    cookie.value = pair.mid(equals + 1).trimmed();
+    for (const QChar c : cookie.name)
+        if (c.isSpace() || c == QLatin1Char(',') || c.unicode() < 0x21 || c.unicode() > 0x7e) return malformed(QStringLiteral("the name may not hold %1").arg(c));
+    for (const QChar c : cookie.value)
+        if (c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() < 0x21 ||
+            c.unicode() > 0x7e)
+            return malformed(QStringLiteral("the value may not hold spaces, commas, quotes or backslashes"));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString attribute = parts[i].trimmed();
+        if (attribute.isEmpty()) continue;
+        const qsizetype at = attribute.indexOf(QLatin1Char('='));
+        const QString key = (at < 0 ? attribute : attribute.left(at)).trimmed().toLower();
+        const QString value = at < 0 ? QString() : attribute.mid(at + 1).trimmed();
+        if (key == QLatin1String("domain") && !value.isEmpty()) cookie.domain = value;
+        else if (key == QLatin1String("path") && value.startsWith(QLatin1Char('/'))) cookie.path = value;
+        else if (key == QLatin1String("secure") && at < 0) cookie.secure = true;
+        else if (key == QLatin1String("httponly") && at < 0) cookie.httpOnly = true;
+        else return malformed(QStringLiteral("unknown or incomplete attribute %1").arg(attribute));
+    }
     return std::nullopt;
 }

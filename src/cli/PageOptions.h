@@ -53,9 +53,18 @@ private:
     QCommandLineOption maxHeight_;
     QCommandLineOption scrollTime_;
     QCommandLineOption timings_;
+    QCommandLineOption cookie_;
+    QCommandLineOption userAgent_;
+    QCommandLineOption colorScheme_;
+    QCommandLineOption reducedMotion_;
+    QCommandLineOption failHttp_;
     bool manyPages_ = false;
     bool manyWidths_ = false;
 };
+
+// "name=value; Domain=example.com; Path=/; Secure; HttpOnly" into `cookie`;
+// an error message naming the option when it is not one.
+std::optional<QString> parseCookie(const QString& text, BrowserCookie& cookie);
 
 // A text with a scheme ("://") is an address; anything else a file path.
 QUrl urlForArgument(const QString& argument);

@@ -13,7 +13,8 @@ const char* const kName = "screenshot";
 const char* const kUsage =
     "Usage: tessary screenshot <url|file> -o page.png [--width 1024] [--height 768|full] [--size DEVICE]\n"
     "                          [--scale 1|2] [--no-scroll] [--max-height PX] [--scroll-time S] [--browser PATH]\n"
-    "                          [--timings]\n"
+    "                          [--timings] [--color-scheme light|dark] [--reduced-motion] [--user-agent TEXT]\n"
+    "                          [--cookie COOKIE]... [--fail-http]\n"
     "\n"
     "Loads a page and writes a PNG of it. Unpainted parts of the page stay transparent.\n"
     "\n"
@@ -27,6 +28,13 @@ const char* const kUsage =
     "  --no-scroll       with --height full, capture the page without scrolling through it first\n"
     "  --max-height PX   with --height full, stop scrolling a page that keeps growing here (default 30000)\n"
     "  --scroll-time S   with --height full, stop scrolling after this many seconds (default 60)\n"
+    "  --color-scheme S  light or dark: the page as a user who prefers it sees it (prefers-color-scheme)\n"
+    "  --reduced-motion  the page as a user who asks for less motion sees it (prefers-reduced-motion)\n"
+    "  --user-agent TEXT the user agent the page is loaded with (default: the browser's own)\n"
+    "  --cookie COOKIE   a cookie the page is sent, 'name=value; Domain=example.com; Path=/' (repeatable;\n"
+    "                    without Domain it belongs to the page's host), e.g. --cookie 'session=abc123'\n"
+    "  --fail-http       a page the server answers with an error (4xx, 5xx) fails, nothing written;\n"
+    "                    otherwise it is captured with a warning (\"the server answered 404 Not Found\")\n"
     "  --browser PATH    the Chromium to run (default: TESSARY_BROWSER, else chromium-headless-shell)\n"
     "  --timings         where the time went, phase by phase, as a table on standard error\n";
 

@@ -84,6 +84,14 @@ std::vector<PageLoadTracker::Notice> PageLoadTracker::handleEvent(const std::str
         lastActivity_ = std::chrono::steady_clock::now();
         return {};
     }
+    if (method == "Network.responseReceived") {
+        if (params.value("type", std::string()) == "Document" && params.value("frameId", std::string()) == mainFrameId_) {
+            const Json response = params.value("response", Json::object());
+            documentStatus_ = response.value("status", 0);
+            documentStatusText_ = qs(response, "statusText");
+        }
+        return {};
+    }
     if (method == "Network.loadingFinished") {
         if (auto it = requests_.find(params.value("requestId", std::string())); it != requests_.end()) forget(it);
         return {};

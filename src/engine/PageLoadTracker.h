@@ -40,6 +40,10 @@ public:
     // Requests sent and not yet answered, leaving out streams that stay open
     // (event sources): what a page still waits for from the network.
     int requestsInFlight() const { return inFlight_; }
+    // The HTTP status of the main frame's document (0 before its response,
+    // and for files), and the status text the server gave.
+    int documentStatus() const { return documentStatus_; }
+    const QString& documentStatusText() const { return documentStatusText_; }
     // When a request last started or ended.
     std::chrono::steady_clock::time_point lastNetworkActivity() const { return lastActivity_; }
 
@@ -62,6 +66,8 @@ private:
     int documents_ = 0;
     std::map<std::string, Request> requests_;
     int inFlight_ = 0;
+    int documentStatus_ = 0;
+    QString documentStatusText_;
     std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
     std::set<std::string> finished_;
     std::map<std::string, LoadFailure> failed_;

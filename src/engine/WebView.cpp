@@ -289,6 +289,39 @@ void WebView::forwardConsole(const Json& params)
 
 // --- Loading --------------------------------------------------------------
 
+std::pair<int, QString> WebView::documentStatus() const
+{
+    std::lock_guard lock(stateMutex_);
+    return {tracker_.documentStatus(), tracker_.documentStatusText()};
+}
+
+Status WebView::applySetup(const PageSetup& setup, const QUrl& pageUrl)
+{
+    std::lock_guard pageLock(pageMutex_);
+    Json features = Json::array();
+    if (setup.colorScheme != PageSetup::ColorScheme::AsTheBrowser)
+        features.push_back({{"name", "prefers-color-scheme"}, {"value", setup.colorScheme == PageSetup::ColorScheme::Dark ? "dark" : "light"}});
+    if (setup.reducedMotion) features.push_back({{"name", "prefers-reduced-motion"}, {"value", "reduce"}});
+    if (!features.empty())
+        if (auto r = session_->call("Emulation.setEmulatedMedia", {{"features", features}}); !r) return r.error();
+    if (!setup.userAgent.isEmpty()) {
+        if (auto r = session_->call("Emulation.setUserAgentOverride", {{"userAgent", setup.userAgent.toStdString()}}); !r) return r.error();
+        userAgent_ = setup.userAgent;
+    }
+    for (const BrowserCookie& cookie : setup.cookies) {
+        Json params = {{"name", cookie.name.toStdString()}, {"value", cookie.value.toStdString()}, {"secure", cookie.secure},
+                       {"httpOnly", cookie.httpOnly}};
+        if (cookie.domain.isEmpty()) params["url"] = pageUrl.toString(QUrl::FullyEncoded).toStdString();
+        else params["domain"] = cookie.domain.toStdString();
+        params["path"] = cookie.path.isEmpty() ? std::string("/") : cookie.path.toStdString();
+        auto set = session_->call("Network.setCookie", params);
+        if (!set) return set.error();
+        if (!set->value("success", true))
+            return Error::engine(QStringLiteral("the browser refused the cookie %1").arg(cookie.name));
+    }
+    return {};
+}
+
 void WebView::load(const QUrl& url)
 {
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();

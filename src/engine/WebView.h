@@ -5,6 +5,7 @@
 #include "model/Geometry.h"
 #include "engine/LoadFailure.h"
 #include "engine/PageLoadTracker.h"
+#include "engine/PageSetup.h"
 #include "model/Result.h"
 #include "engine/ScriptValue.h"
 
@@ -60,6 +61,13 @@ public:
     // Loads the URL and waits until it finished or failed, at most `bound`.
     // An HTTP error page (404) is a loaded page, not a failure.
     Status loadAndWait(const QUrl& url, std::chrono::milliseconds bound);
+    // The HTTP status of the main frame's document (0 for files, or before
+    // the answer) and the text the server gave with it ("Not Found").
+    std::pair<int, QString> documentStatus() const;
+    // Shows the pages loaded from now on as `setup` says (colour scheme,
+    // motion, user agent) and gives the browser its cookies; a cookie
+    // without a domain goes to `pageUrl`'s host.
+    Status applySetup(const PageSetup& setup, const QUrl& pageUrl);
     // The address the main frame shows (the failed one after a load error).
     QUrl mainFrameURL() const;
     Result<QString> mainFrameTitle();

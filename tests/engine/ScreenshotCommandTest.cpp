@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FixtureServer.h"
 #include "ProcessRun.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <array>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -69,6 +71,11 @@ const BadArguments kBadArguments[] = {
     {"unknownOption", {"a.html", "-o", "x.png", "--colour"}, "Unknown option 'colour'"},
     {"unknownScheme", {"ftp://example.org/", "-o", "x.png"}, "unsupported address scheme: ftp"},
     {"unknownDevice", {"a.html", "-o", "x.png", "--size", "watch"}, "--size must be phone, tablet, laptop or desktop"},
+    {"cookieWithoutValue", {"a.html", "-o", "x.png", "--cookie", "session"}, "--cookie 'session': no name=value"},
+    {"cookieAttribute", {"a.html", "-o", "x.png", "--cookie", "a=b; Expires"}, "unknown or incomplete attribute Expires"},
+    {"cookieSpace", {"a.html", "-o", "x.png", "--cookie", "a=b c"}, "the value may not hold spaces"},
+    {"colourScheme", {"a.html", "-o", "x.png", "--color-scheme", "blue"}, "--color-scheme must be light or dark"},
+    {"emptyAgent", {"a.html", "-o", "x.png", "--user-agent", " "}, "--user-agent must be one line of text"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, ScreenshotArguments, testing::ValuesIn(kBadArguments),
@@ -192,6 +199,56 @@ const DeviceCase kDevices[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cli, ScreenshotSize, testing::ValuesIn(kDevices),
                          [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+
+// The page is loaded as the options say: with the cookie (for the page's own
+// host), the user agent, the dark colour scheme and reduced motion; without
+// them, as the browser shows it.
+TEST(Screenshot, ThePageIsLoadedAsSetUp)
+{
+    FixtureServer server(QStringLiteral(TESSARY_FIXTURES));
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.png"));
+    const QString setUp = dir.filePath(QStringLiteral("set-up.png"));
+    const QString page = server.url(QStringLiteral("setup.html")).toString();
+    ASSERT_EQ(tessary({page, "-o", plain, "--width", "200", "--height", "200"}).status, 0);
+    const Outcome run = tessary({page, "-o", setUp, "--width", "200", "--height", "200", "--cookie", "session=abc123",
+                                 "--user-agent", "TessaryTestAgent/1.0", "--color-scheme", "dark", "--reduced-motion"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rgb = [](const BitmapPtr& image, int x, int y) {
+        const uint8_t* p = image->row(y) + 4 * x;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> red{255, 0, 0}, green{0, 255, 0}, white{255, 255, 255}, black{0, 0, 0};
+    const BitmapPtr before = readPng(plain);
+    const BitmapPtr after = readPng(setUp);
+    ASSERT_TRUE(before && after);
+    for (const int y : {30, 80, 130}) {
+        EXPECT_EQ(rgb(before, 30, y), red) << "row " << y;
+        EXPECT_EQ(rgb(after, 30, y), green) << "row " << y;
+    }
+    EXPECT_EQ(rgb(before, 150, 100), white);
+    EXPECT_EQ(rgb(after, 150, 100), black);
+}
+
+// A page the server answers with an error status is captured with a
+// warning naming the status; with --fail-http it is an error and nothing is
+// written.
+TEST(Screenshot, AnErrorStatusWarnsOrFails)
+{
+    FixtureServer server(QStringLiteral(TESSARY_FIXTURES));
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("missing.png"));
+    const QString page = server.url(QStringLiteral("no-such-page.html")).toString();
+    const Outcome warned = tessary({page, "-o", out});
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_NE(warned.err.find("warning: the server answered 404 Not Found"), std::string::npos) << warned.err;
+    EXPECT_TRUE(QFile::exists(out));
+    QFile::remove(out);
+    const Outcome failed = tessary({page, "-o", out, "--fail-http"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("the server answered 404 Not Found"), std::string::npos) << failed.err;
+    EXPECT_FALSE(QFile::exists(out));
+}
 
 TEST(Screenshot, UnpaintedPixelsStayTransparent)
 {

@@ -3,6 +3,8 @@
 #include "engine/PageSetup.h"
 #include "model/Geometry.h"
 
+#include <QString>
+
 #include <chrono>
 #include <cstdint>
 
@@ -34,6 +36,16 @@ struct CaptureOptions {
     std::chrono::seconds scrollTimeLimit{60};
     // Colour scheme, motion, user agent and cookies the page is loaded with.
     PageSetup setup;
+    // What is done to the page once it has loaded, before it settles: a
+    // style sheet added, a script run (an exception is an error), then a
+    // wait until an expression is true (at most the load timeout) and a
+    // plain delay.
+    struct AfterLoad {
+        QString style;
+        QString script;
+        QString waitForScript;
+        std::chrono::milliseconds delay{0};
+    } afterLoad;
     // A document the server answered with an error status (4xx, 5xx) is an
     // error, not a page captured with a warning.
     bool failOnHttpError = false;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 CapturePipeline::CapturePipeline(WebView& view, CaptureOptions options)
     : view_(view), options_(std::move(options)), size_(options_.viewport)
@@ -31,10 +32,46 @@ Status CapturePipeline::load(const QUrl& url)
     if (Status set = view_.applySetup(options_.setup, url); !set)
         return Error::engine(QStringLiteral("could not prepare the browser for %1: %2").arg(url.toString(), set.message()));
     Status loaded = timings_->time(PhaseTimings::Phase::Navigation, [&] { return view_.loadAndWait(url, options_.loadTimeout); });
-    if (loaded) return checkStatus();
+    if (loaded) {
+        if (Status status = checkStatus(); !status) return status;
+        return runAfterLoad();
+    }
     if (!canCaptureWhileLoading(view_))
         return Error::engine(QStringLiteral("could not load %1: %2").arg(url.toString(), loaded.message()));
     warnings_ << QStringLiteral("%1; capturing what has loaded").arg(loaded.message());
+    return {};
+}
+
+Status CapturePipeline::runAfterLoad()
+{
+    const CaptureOptions::AfterLoad& steps = options_.afterLoad;
+    if (!steps.style.isEmpty()) {
+        const QString add = QStringLiteral("(() => { const s = document.createElement('style'); s.textContent = %1; "
+                                           "(document.head || document.documentElement).appendChild(s); })()")
+                                .arg(QString::fromStdString(nlohmann::json(steps.style.toStdString()).dump()));
+        auto added = view_.runScript(add);
+        if (!added) return added.error();
+        if (added->isException()) return Error::engine(QStringLiteral("the style could not be added: %1").arg(added->exception));
+    }
+    if (!steps.script.isEmpty()) {
+        auto ran = view_.runScript(steps.script);
+        if (!ran) return ran.error();
+        if (ran->isException()) return Error::engine(QStringLiteral("the script failed: %1").arg(ran->exception));
+    }
+    if (!steps.waitForScript.isEmpty()) {
+        const QString test = QStringLiteral("!!(%1)").arg(steps.waitForScript);
+        const auto giveUp = std::chrono::steady_clock::now() + options_.loadTimeout;
+        for (;;) {
+            auto ready = view_.runScript(test);
+            if (!ready) return ready.error();
+            if (ready->isException()) return Error::engine(QStringLiteral("--wait-for-js failed: %1").arg(ready->exception));
+            if (ready->isValue() && ready->value == true) break;
+            if (std::chrono::steady_clock::now() >= giveUp)
+                return Error::engine(QStringLiteral("%1 did not become true within %2 s").arg(steps.waitForScript).arg(options_.loadTimeout.count()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (steps.delay.count() > 0) std::this_thread::sleep_for(steps.delay);
     return {};
 }
 

@@ -93,6 +93,7 @@ private:
 
     Status prepareOnce(bool justLoaded);
     Status checkStatus();
+    Status runAfterLoad();
     Result<CaptureOutcome> captureOnceAndWait(std::shared_ptr<ProgressHandler> progress);
 
     WebView& view_;

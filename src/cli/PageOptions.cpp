@@ -2,6 +2,7 @@
 
 #include "model/DeviceSizes.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -49,11 +50,18 @@ PageOptionsParser::PageOptionsParser()
       userAgent_(QStringLiteral("user-agent"), QString(), QStringLiteral("text")),
       colorScheme_(QStringLiteral("color-scheme"), QString(), QStringLiteral("scheme")),
       reducedMotion_(QStringLiteral("reduced-motion")),
-      failHttp_(QStringLiteral("fail-http"))
+      failHttp_(QStringLiteral("fail-http")),
+      style_(QStringLiteral("style"), QString(), QStringLiteral("css")),
+      styleFile_(QStringLiteral("style-file"), QString(), QStringLiteral("file")),
+      script_(QStringLiteral("script"), QString(), QStringLiteral("js")),
+      scriptFile_(QStringLiteral("script-file"), QString(), QStringLiteral("file")),
+      waitForJs_(QStringLiteral("wait-for-js"), QString(), QStringLiteral("expression")),
+      delay_(QStringLiteral("delay"), QString(), QStringLiteral("s"))
 {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.addOptions({output_, width_, height_, size_, scale_, browser_, noScroll_, maxHeight_, scrollTime_, timings_, cookie_,
-                        userAgent_, colorScheme_, reducedMotion_, failHttp_});
+                        userAgent_, colorScheme_, reducedMotion_, failHttp_, style_, styleFile_, script_, scriptFile_,
+                        waitForJs_, delay_});
 }
 
 std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, PageOptions& options)
@@ -141,6 +149,30 @@ std::optional<QString> PageOptionsParser::parse(const QStringList& arguments, Pa
     }
     setup.reducedMotion = parser_.isSet(reducedMotion_);
     options.capture.failOnHttpError = parser_.isSet(failHttp_);
+
+    // What is done once the page has loaded: text given, or a file's.
+    CaptureOptions::AfterLoad& after = options.capture.afterLoad;
+    const auto textOrFile = [this](const QCommandLineOption& text, const QCommandLineOption& file, QString& into) -> std::optional<QString> {
+        if (parser_.isSet(text) && parser_.isSet(file))
+            return QStringLiteral("--%1 and --%2 cannot be given together").arg(text.names().first(), file.names().first());
+        if (parser_.isSet(text)) into = parser_.value(text);
+        if (!parser_.isSet(file)) return std::nullopt;
+        QFile read(parser_.value(file));
+        if (!read.open(QIODevice::ReadOnly))
+            return QStringLiteral("--%1: cannot read %2: %3").arg(file.names().first(), read.fileName(), read.errorString());
+        into = QString::fromUtf8(read.readAll());
+        return std::nullopt;
+    };
+    if (auto error = textOrFile(style_, styleFile_, after.style)) return error;
+    if (auto error = textOrFile(script_, scriptFile_, after.script)) return error;
+    after.waitForScript = parser_.value(waitForJs_).trimmed();
+    if (parser_.isSet(waitForJs_) && after.waitForScript.isEmpty()) return QStringLiteral("--wait-for-js needs an expression");
+    if (parser_.isSet(delay_)) {
+        bool ok = false;
+        const double seconds = parser_.value(delay_).toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 600) return QStringLiteral("--delay must be a number of seconds from 0 to 600");
+        after.delay = std::chrono::milliseconds(qint64(seconds * 1000));
+    }
     return std::nullopt;
 }
 

@@ -58,6 +58,12 @@ private:
     QCommandLineOption colorScheme_;
     QCommandLineOption reducedMotion_;
     QCommandLineOption failHttp_;
+    QCommandLineOption style_;
+    QCommandLineOption styleFile_;
+    QCommandLineOption script_;
+    QCommandLineOption scriptFile_;
+    QCommandLineOption waitForJs_;
+    QCommandLineOption delay_;
     bool manyPages_ = false;
     bool manyWidths_ = false;
 };

@@ -76,6 +76,8 @@ const OutcomeCase kOutcomes[] = {
     {"sizeLimit", {fixture("names.html"), "--size-limit", "0.001"}, 3, "This page could not be fully captured with layers.", true},
     {"badScale", {fixture("names.html"), "--scale", "3"}, 2, "", false},
     {"badDepth", {fixture("names.html"), "--max-depth", "7"}, 2, "", false},
+    {"neverReady", {fixture("names.html"), "--wait-for-js", "window.never", "--load-timeout", "1"}, 1,
+     "window.never did not become true within 1 s", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(CaptureCommand, CaptureOutcome, testing::ValuesIn(kOutcomes),

@@ -76,6 +76,9 @@ const BadArguments kBadArguments[] = {
     {"cookieSpace", {"a.html", "-o", "x.png", "--cookie", "a=b c"}, "the value may not hold spaces"},
     {"colourScheme", {"a.html", "-o", "x.png", "--color-scheme", "blue"}, "--color-scheme must be light or dark"},
     {"emptyAgent", {"a.html", "-o", "x.png", "--user-agent", " "}, "--user-agent must be one line of text"},
+    {"styleTwice", {"a.html", "-o", "x.png", "--style", "a{}", "--style-file", "a.css"}, "--style and --style-file cannot be given together"},
+    {"missingScriptFile", {"a.html", "-o", "x.png", "--script-file", "/no/such/script.js"}, "--script-file: cannot read /no/such/script.js"},
+    {"delayWord", {"a.html", "-o", "x.png", "--delay", "soon"}, "--delay must be a number of seconds"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, ScreenshotArguments, testing::ValuesIn(kBadArguments),
@@ -107,6 +110,7 @@ const Failing kFailures[] = {
     {"missingFile", {"/no/such/page.html", "-o", "@DIR@/page.png"}, "could not load file:///no/such/page.html: net::ERR_FILE_NOT_FOUND"},
     {"unwritableFolder", {fixture("flat.html"), "-o", "/no/such/folder/page.png"}, "cannot write /no/such/folder/page.png"},
     {"missingBrowser", {fixture("flat.html"), "-o", "@DIR@/page.png", "--browser", "/no/such/chromium"}, "browser not found: /no/such/chromium"},
+    {"scriptThrows", {fixture("flat.html"), "-o", "@DIR@/page.png", "--script", "null.x"}, "the script failed: TypeError"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, ScreenshotFailure, testing::ValuesIn(kFailures),
@@ -228,6 +232,25 @@ TEST(Screenshot, ThePageIsLoadedAsSetUp)
     }
     EXPECT_EQ(rgb(before, 150, 100), white);
     EXPECT_EQ(rgb(after, 150, 100), black);
+}
+
+// Once loaded, the page gets the style and the script, and the capture
+// waits until the expression is true: all three boxes turn green.
+TEST(Screenshot, StepsAfterLoadingAreTaken)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("after.png"));
+    const Outcome run = tessary({fixture("after-load.html"), "-o", out, "--width", "200", "--height", "200", "--style",
+                                 "#styled { background: #00ff00 }", "--script",
+                                 "document.getElementById('scripted').style.background = '#00ff00'", "--wait-for-js",
+                                 "window.lateDone === true"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const BitmapPtr image = readPng(out);
+    ASSERT_TRUE(image);
+    for (const int y : {30, 80, 130}) {
+        const uint8_t* p = image->row(y) + 4 * 30;
+        EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{0, 255, 0})) << "row " << y;
+    }
 }
 
 // A page the server answers with an error status is captured with a

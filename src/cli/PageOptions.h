@@ -29,6 +29,25 @@ struct PageOptions {
     bool timings = false;
 };
 
+// The help lines of the options that set up the page (colour scheme, user
+// agent, cookies, steps after loading, error statuses), the same for every
+// page command: a string literal, joined into each command's usage text.
+#define TESSARY_PAGE_SETUP_HELP \
+    "  --color-scheme S  light or dark: the page as a user who prefers it sees it (prefers-color-scheme)\n" \
+    "  --reduced-motion  the page as a user who asks for less motion sees it (prefers-reduced-motion)\n" \
+    "  --user-agent TEXT the user agent the page is loaded with (default: the browser's own)\n" \
+    "  --cookie COOKIE   a cookie the page is sent, 'name=value; Domain=example.com; Path=/' (repeatable;\n" \
+    "                    without Domain it belongs to the page's host), e.g. --cookie 'session=abc123'\n" \
+    "  --style CSS       a style sheet added once the page has loaded, e.g. --style '.ad { display: none }'\n" \
+    "  --style-file FILE the same from a file\n" \
+    "  --script JS       a script run once the page has loaded, before it settles (an exception fails)\n" \
+    "  --script-file FILE the same from a file\n" \
+    "  --wait-for-js EXPR wait until the expression is true (at most the load timeout),\n" \
+    "                    e.g. --wait-for-js 'document.querySelector(\".chart svg\")'\n" \
+    "  --delay S         wait this many more seconds before capturing (default 0)\n" \
+    "  --fail-http       a page the server answers with an error (4xx, 5xx) fails, nothing written;\n" \
+    "                    otherwise it is captured with a warning (\"the server answered 404 Not Found\")\n"
+
 // Parses the shared options (after `parser` has been given any options of
 // the command's own); an error message when the arguments are not usable.
 class PageOptionsParser {
